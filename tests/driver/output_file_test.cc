@@ -1,0 +1,80 @@
+#include "driver/output_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/temp_dir.h"
+
+namespace driver {
+namespace {
+
+namespace fs = std::filesystem;
+using gdbtest::Bytes;
+using gdbtest::ScopedTempDir;
+
+size_t entries(const fs::path& directory) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(directory),
+                                           fs::directory_iterator()));
+}
+
+void write_some(OutputFile& file) {
+  ASSERT_EQ(std::fwrite("new", 1, 3, file.stream()), 3u);
+}
+
+TEST(OutputFile, NothingAppearsUntilCommitAndCommitReplaces) {
+  ScopedTempDir dir;
+  std::string target = dir / "out.gdb";
+  gdbtest::write_file(target, {'o', 'l', 'd'});
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write |
+                              fs::perms::group_read);
+  {
+    OutputFile file;
+    ASSERT_TRUE(file.open(target));
+    write_some(file);
+    EXPECT_EQ(gdbtest::read_file(target), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(entries(dir.path()), 2u);  // the output and the temporary
+    ASSERT_TRUE(file.commit());
+  }
+  EXPECT_EQ(gdbtest::read_file(target), (Bytes{'n', 'e', 'w'}));
+  EXPECT_EQ(fs::status(target).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(OutputFile, AbandonedOutputLeavesThePathAsItWas) {
+  ScopedTempDir dir;
+  {
+    OutputFile file;
+    ASSERT_TRUE(file.open(dir / "absent.gdb"));
+    write_some(file);
+  }
+  EXPECT_EQ(entries(dir.path()), 0u);
+}
+
+TEST(OutputFile, FollowsASymbolicLinkToTheFileItNames) {
+  ScopedTempDir dir;
+  fs::create_directory(dir.path() / "real");
+  gdbtest::write_file(dir / "real/out.gdb", {'o'});
+  fs::create_symlink("real/out.gdb", dir.path() / "link.gdb");
+  OutputFile file;
+  ASSERT_TRUE(file.open(dir / "link.gdb"));
+  write_some(file);
+  ASSERT_TRUE(file.commit());
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.gdb"));
+  EXPECT_EQ(gdbtest::read_file(dir / "real/out.gdb"), (Bytes{'n', 'e', 'w'}));
+}
+
+TEST(OutputFile, UnusableOutputsAreRefused) {
+  ScopedTempDir dir;
+  fs::create_directory(dir.path() / "sub");
+  OutputFile directory;
+  EXPECT_FALSE(directory.open(dir / "sub"));
+  OutputFile missing_directory;
+  EXPECT_FALSE(missing_directory.open(dir / "nowhere/out.gdb"));
+  EXPECT_EQ(entries(dir.path()), 1u);
+  EXPECT_EQ(entries(dir.path() / "sub"), 0u);
+}
+
+}  // namespace
+}  // namespace driver
