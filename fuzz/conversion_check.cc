@@ -9,7 +9,7 @@ namespace fuzz {
 
 namespace {
 
-using driver::Outcome;
+using convert::Outcome;
 
 // A memory source that notices being asked for more after it has ended.
 class CheckedSource : public gdb::ByteSource {
@@ -50,15 +50,6 @@ class BoundedSink : public gdb::ByteSink {
   Bytes bytes_;
   bool failed_ = false;
 };
-
-// The one place where a run's context is set up.
-convert::ConversionContext make_context(const RunSettings& settings,
-                                        std::ostream& messages) {
-  convert::ConversionContext context;
-  context.options = settings.options;
-  context.messages = &messages;
-  return context;
-}
 
 // The file layout, read here independently of the tool's own reader.
 //
@@ -430,16 +421,12 @@ RunResult run_conversion(const uint8_t* file, size_t size,
   BoundedSink sink(settings.output_capacity);
   gdb::ByteWriter out(sink, settings.write_buffer);
   std::ostringstream messages;
-  convert::ConversionContext context = make_context(settings, messages);
 
   RunResult result;
-  result.outcome = driver::convert_stream(in, out, context);
-  // As in the tool, a conversion is only done once its output is flushed.
+  result.outcome =
+      convert::convert_stream(in, out, settings.options, &messages);
   // The output of a failed run is flushed too, to be looked at.
-  bool flushed = out.flush();
-  if (result.outcome == Outcome::converted && !flushed) {
-    result.outcome = Outcome::write_error;
-  }
+  out.flush();
   result.status = in.status();
   result.output = std::move(sink.bytes());
   result.output_failed = sink.failed();
@@ -513,6 +500,8 @@ std::string check_conversion(const uint8_t* file, size_t size,
     case Outcome::write_error:
       if (!preamble) return "a write error before the preamble was checked";
       return run.output_failed ? "" : "a write error without a failed write";
+    default:
+      break;
   }
   return "an outcome that the tool does not know";
 }

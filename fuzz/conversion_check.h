@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
+#include "convert/route_to_track.h"
 
 namespace fuzz {
 
@@ -56,9 +56,22 @@ constexpr size_t READ_BUFFER_SIZES[16] = {gdb::ByteReader::DEFAULT_BUFFER_SIZE,
                                           256};
 constexpr size_t WRITE_BUFFER_SIZES[4] = {gdb::ByteWriter::DEFAULT_BUFFER_SIZE,
                                           1, 7, 64};
-constexpr uint32_t TRACK_CAPACITIES[16] = {
-    convert::MAX_TRACK_POINTS, 2, 3, 4, 5, 6, 7, 8, 16, 100, 1000, 9999, 10001,
-    65536, convert::MAX_TRACK_CAPACITY - 1, convert::MAX_TRACK_CAPACITY};
+constexpr uint32_t TRACK_CAPACITIES[16] = {convert::MAX_TRACK_POINTS,
+                                           2,
+                                           3,
+                                           4,
+                                           5,
+                                           6,
+                                           7,
+                                           8,
+                                           16,
+                                           100,
+                                           1000,
+                                           9999,
+                                           10001,
+                                           65536,
+                                           convert::MAX_TRACK_CAPACITY - 1,
+                                           convert::MAX_TRACK_CAPACITY};
 constexpr size_t SETTINGS_BYTES = 2;
 
 // How one conversion is run.
@@ -72,9 +85,9 @@ struct RunSettings {
 
 // What one conversion did.
 struct RunResult {
-  // As the tool reports it: a conversion whose output cannot be flushed is a
-  // write error.
-  driver::Outcome outcome = driver::Outcome::converted;
+  // As the record loop reports it: a conversion whose output cannot be
+  // finished is a write error.
+  convert::Outcome outcome = convert::Outcome::converted;
   gdb::ReadStatus status = gdb::ReadStatus::ok;
   Bytes output;  // every byte that reached the output
   bool output_failed = false;

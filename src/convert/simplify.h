@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "convert/route_to_track.h"
+#include "convert/position.h"
 
 namespace convert {
 

@@ -4,13 +4,15 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/messages.h"
+
 namespace driver {
 
 namespace {
 
 CommandLine usage_error(std::string problem) {
   CommandLine command_line;
-  command_line.problem = std::move(problem) + "\n";
+  command_line.problem = std::move(problem);
   return command_line;
 }
 
@@ -57,28 +59,24 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       name = argument.substr(0, equals);
       value = argument.substr(equals + 1);
     }
-    std::string quoted = "'" + std::string(name) + "'";
 
     if (name == "-h" || name == "--help" || name == "--version") {
-      if (value) return usage_error("Option " + quoted + " takes no value");
+      if (value) return usage_error(option_takes_no_value(name));
       result.request = name == "--version" ? Request::version : Request::help;
       return result;
     }
 
     if (name == "--max-points") {
       if (!value) {
-        if (i + 1 == argc)
-          return usage_error("Option " + quoted + " needs a value");
+        if (i + 1 == argc) return usage_error(option_needs_value(name));
         value = argv[++i];
       }
       std::optional<uint32_t> capacity = parse_number(
           *value, convert::MIN_TRACK_CAPACITY, convert::MAX_TRACK_CAPACITY);
       if (!capacity) {
-        return usage_error("Option " + quoted + " takes a whole number from " +
-                           std::to_string(convert::MIN_TRACK_CAPACITY) +
-                           " to " +
-                           std::to_string(convert::MAX_TRACK_CAPACITY) +
-                           ", not '" + std::string(*value) + "'");
+        return usage_error(
+            option_value_out_of_range(name, convert::MIN_TRACK_CAPACITY,
+                                      convert::MAX_TRACK_CAPACITY, *value));
       }
       options.capacity = *capacity;
       continue;
@@ -87,17 +85,16 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
                  : name == "--simplify"    ? &simplify
                  : name == "--keep-routes" ? &options.keep_routes
                                            : nullptr;
-    if (!flag) return usage_error("Unknown option " + quoted);
-    if (value) return usage_error("Option " + quoted + " takes no value");
+    if (!flag) return usage_error(unknown_option(name));
+    if (value) return usage_error(option_takes_no_value(name));
     *flag = true;
   }
 
   if (split && simplify) {
-    return usage_error("Options '--split' and '--simplify' exclude each other");
+    return usage_error(options_exclude_each_other("--split", "--simplify"));
   }
   if (files.size() != 2) {
-    return usage_error("Expected two file names, found " +
-                       std::to_string(files.size()));
+    return usage_error(wrong_number_of_files(files.size()));
   }
   options.long_route = split      ? convert::LongRoute::split
                        : simplify ? convert::LongRoute::simplify

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "convert/route_to_track.h"
+#include "convert/track_builder.h"
 
 namespace driver {
 

@@ -22,7 +22,8 @@ int run_tool(int argc, const char* const* argv) {
 #ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
-  int status = driver::run(argc, argv, std::cout);
+  // Diagnostics go with the messages, to standard output.
+  int status = driver::run(argc, argv, std::cout, std::cout);
   std::cout.flush();
   return status;
 }

@@ -1,22 +1,19 @@
-// The texts that the tool prints on standard output, and its exit statuses.
+// The texts that the tool prints, and how each outcome of a run is reported:
+// its message and its exit status.
 
 #ifndef RTETRK_DRIVER_MESSAGES_H_
 #define RTETRK_DRIVER_MESSAGES_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "convert/outcome.h"
+
 namespace driver {
 
 constexpr char USAGE_MESSAGE[] = "Usage = rtetrk infile[.gdb] outfile[.gdb]\n";
-constexpr char HELP_OPTIONS[] =
-    "  --max-points N  keep at most N positions in a track, from 2 to 1000000"
-    " (default 10000)\n"
-    "  --split         make a longer route into several connected tracks\n"
-    "  --simplify      make a longer route into one track that keeps its"
-    " shape\n"
-    "  --keep-routes   keep each route and put its tracks after it\n"
-    "  -h, --help      print this help and exit\n"
-    "  --version       print the version and exit\n"
-    "  --              end the options; a file name may then begin with"
-    " '-'\n";
 constexpr char VERSION_PREFIX[] = "rtetrk ";
 constexpr char CANT_OPEN_INPUT_MESSAGE[] = "Can't open input file\n";
 constexpr char CANT_OPEN_OUTPUT_MESSAGE[] = "Can't open output file\n";
@@ -31,6 +28,27 @@ constexpr char DONE_MESSAGE[] = "Route->Track conversion done!\n";
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
+
+// How an outcome is reported.
+struct Report {
+  const char* message;  // the whole line; for unexpected_error its start
+  int exit_status;
+};
+
+Report report_of(convert::Outcome outcome);
+
+// The lines that --help prints after the usage line.
+std::string help_options();
+
+// The problem lines of a usage error, each with its '\n'.
+std::string option_takes_no_value(std::string_view option);
+std::string option_needs_value(std::string_view option);
+std::string option_value_out_of_range(std::string_view option, uint32_t low,
+                                      uint32_t high, std::string_view value);
+std::string unknown_option(std::string_view option);
+std::string options_exclude_each_other(std::string_view first,
+                                       std::string_view second);
+std::string wrong_number_of_files(size_t found);
 
 }  // namespace driver
 

@@ -103,6 +103,13 @@ std::mt19937_64 seeded_generator() {
   return std::mt19937_64(seed);
 }
 
+// Unbuffered: the ByteWriter hands over whole buffers, which go straight to
+// the system.
+std::FILE* unbuffered(std::FILE* file) {
+  if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() { discard(); }
@@ -117,7 +124,8 @@ bool OutputFile::open(const fs::path& path) {
   if (fs::is_directory(status)) return false;
 
   if (fs::exists(status) && !fs::is_regular_file(status)) {
-    file_ = open_file(target_, "wb");
+    file_ = unbuffered(open_file(target_, "wb"));
+    if (file_) mode_ = Mode::direct;
     return file_ != nullptr;
   }
   if (fs::exists(status)) {
@@ -132,8 +140,9 @@ bool OutputFile::open(const fs::path& path) {
   std::mt19937_64 random = seeded_generator();
   for (int i = 0; i < TEMPORARY_NAME_TRIES; ++i) {
     fs::path candidate = temporary_name(target_, random);
-    file_ = create_new_file(candidate);
+    file_ = unbuffered(create_new_file(candidate));
     if (file_) {
+      mode_ = Mode::temporary;
       temporary_ = candidate;
       remove_temporary_on_signal(temporary_.c_str());
       return true;
@@ -143,12 +152,19 @@ bool OutputFile::open(const fs::path& path) {
   return false;
 }
 
+bool OutputFile::write(const uint8_t* data, size_t size) {
+  return file_ && std::fwrite(data, 1, size, file_) == size;
+}
+
 bool OutputFile::commit() {
   if (!file_) return false;
   int closed = std::fclose(file_);
   file_ = nullptr;
   if (closed != 0) return false;
-  if (temporary_.empty()) return true;
+  if (mode_ == Mode::direct) {
+    mode_ = Mode::closed;
+    return true;
+  }
 
   std::error_code error;
   if (permissions_) fs::permissions(temporary_, *permissions_, error);
@@ -156,6 +172,7 @@ bool OutputFile::commit() {
   if (error) return false;
   keep_temporary_on_signal();
   temporary_.clear();
+  mode_ = Mode::closed;
   return true;
 }
 
@@ -164,12 +181,13 @@ void OutputFile::discard() {
     std::fclose(file_);
     file_ = nullptr;
   }
-  if (!temporary_.empty()) {
+  if (mode_ == Mode::temporary) {
     std::error_code error;
     fs::remove(temporary_, error);
     keep_temporary_on_signal();
     temporary_.clear();
   }
+  mode_ = Mode::closed;
 }
 
 }  // namespace driver

@@ -10,7 +10,11 @@
 // A symbolic link as the output name is followed, so that the file it points
 // to is the one replaced; a link that cannot be followed to its end (a loop)
 // is refused. An existing output that is not a regular file (a FIFO or a
-// device) cannot be replaced; it is written directly.
+// device) cannot be replaced; it is written directly (Mode::direct).
+//
+// The bytes reach the file through the ByteSink interface, whole buffers at
+// a time from a ByteWriter. The stdio stream underneath is unbuffered: the
+// writer's buffer is the only one, so no byte is copied twice.
 //
 // While the temporary exists, SIGINT, SIGTERM and SIGHUP (on Windows SIGINT
 // and SIGBREAK: Ctrl-C and Ctrl-Break) remove it before they end the
@@ -23,10 +27,19 @@
 #include <filesystem>
 #include <optional>
 
+#include "gdb/byte_writer.h"
+
 namespace driver {
 
-class OutputFile {
+class OutputFile : public gdb::ByteSink {
  public:
+  // How the output is written.
+  enum class Mode {
+    closed,     // not open, or committed
+    temporary,  // into a temporary beside the output, renamed onto it
+    direct,     // into an existing output that is not a regular file
+  };
+
   OutputFile() = default;
   // Closes and removes the temporary unless the output was committed.
   ~OutputFile();
@@ -39,19 +52,21 @@ class OutputFile {
   // written, or the temporary cannot be created.
   bool open(const std::filesystem::path& path);
 
-  // The stream to write to; valid from a successful open() to commit().
-  std::FILE* stream() const { return file_; }
+  // Writes to the open output; from a successful open() to commit().
+  bool write(const uint8_t* data, size_t size) override;
 
-  // Closes the stream and moves the temporary onto the output's name. False
+  // Closes the file and moves the temporary onto the output's name. False
   // if closing or moving failed; the output path is then as it was.
   bool commit();
+
+  Mode mode() const { return mode_; }
 
  private:
   void discard();
 
+  Mode mode_ = Mode::closed;
   std::filesystem::path target_;
-  // Empty when writing directly. Its c_str() is what the signal handler
-  // removes.
+  // Set in Mode::temporary. Its c_str() is what the signal handler removes.
   std::filesystem::path temporary_;
   std::optional<std::filesystem::perms> permissions_;  // of an existing output
   std::FILE* file_ = nullptr;

@@ -11,9 +11,10 @@
 // can be read. The route reader uses it to keep every read inside the record
 // being read.
 //
-// A reader can also copy what it consumes: from start_copy(out) to
-// stop_copy(), every byte read, skipped or copied through the reader is
-// written to `out` as well, a buffer at a time.
+// A reader can also hand on what it consumes: from start_tee(tee) to
+// stop_tee(), every byte read, skipped or copied through the reader is given
+// to the tee as well, a buffered chunk at a time. This is how a record is
+// copied while it is being parsed.
 //
 // The first failure (end of input, the limit reached, a read error, or
 // corruption flagged by the format code) is kept in status(); from then on
@@ -28,8 +29,6 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include "gdb/byte_writer.h"
 
 namespace gdb {
 
@@ -65,6 +64,14 @@ class MemorySource : public ByteSource {
   const uint8_t* data_;
   size_t size_;
   size_t offset_ = 0;
+};
+
+// Receives the bytes that a ByteReader consumes while it is teed.
+class ByteTee {
+ public:
+  virtual ~ByteTee() = default;
+  // The next `size` consumed bytes; `data` is lent for the call only.
+  virtual void take(const uint8_t* data, size_t size) = 0;
 };
 
 enum class ReadStatus {
@@ -156,10 +163,11 @@ class ByteReader {
   // How many bytes can still be read before the limit.
   uint64_t limit_remaining() const { return limit_ - position(); }
 
-  // From now on every byte consumed is also written to `copy`, until
-  // stop_copy(), which writes the last of them.
-  void start_copy(ByteWriter& copy);
-  void stop_copy();
+  // From now on every byte consumed is also handed to `tee`, until
+  // stop_tee(), which hands over the last of them. The tee must outlive
+  // the call to stop_tee().
+  void start_tee(ByteTee& tee);
+  void stop_tee();
 
   // Marks the input as corrupt: every later read fails.
   void mark_corrupt() { fail(ReadStatus::corrupt); }
@@ -186,8 +194,8 @@ class ByteReader {
   void fail(ReadStatus status);
   // Sets end_ to the end of the buffered bytes, cut at the limit.
   void clip();
-  // Writes the bytes consumed since the last call to the copy.
-  void write_copy();
+  // Hands the bytes consumed since the last call to the tee.
+  void feed_tee();
 
   ByteSource& source_;
   std::vector<uint8_t> buffer_;
@@ -197,8 +205,8 @@ class ByteReader {
   uint64_t buffer_start_ = 0;    // stream position of buffer_[0]
   uint64_t limit_ = UINT64_MAX;  // stream position that may not be read
   ReadStatus status_ = ReadStatus::ok;
-  ByteWriter* copy_ = nullptr;       // receives consumed bytes while set
-  const uint8_t* copied_ = nullptr;  // end of the bytes already copied
+  ByteTee* tee_ = nullptr;         // receives consumed bytes while set
+  const uint8_t* teed_ = nullptr;  // end of the bytes already handed on
 };
 
 }  // namespace gdb

@@ -50,4 +50,11 @@ bool ByteWriter::flush() {
   return !failed_;
 }
 
+bool ByteWriter::finish() {
+  // A sink whose write failed gets no further call, finish() included.
+  if (!flush()) return false;
+  if (!sink_.finish()) failed_ = true;
+  return !failed_;
+}
+
 }  // namespace gdb

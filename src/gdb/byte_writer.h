@@ -7,6 +7,10 @@
 // failed write is remembered: later writes are dropped, and flush() reports
 // the failure once. The code that produces the bytes therefore needs no
 // checks of its own.
+//
+// finish() ends the writing: it flushes and then lets the sink finish, so
+// that a sink that writes in the background has written everything, or has
+// said that it could not, before the output is closed.
 
 #ifndef RTETRK_GDB_BYTE_WRITER_H_
 #define RTETRK_GDB_BYTE_WRITER_H_
@@ -23,8 +27,14 @@ namespace gdb {
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
-  // Writes all `size` bytes; false if that failed.
+  // Writes all `size` bytes; false if that failed. `data` is lent for the
+  // call only: a sink that keeps bytes beyond it must copy them. After a
+  // false result, no further write is made.
   virtual bool write(const uint8_t* data, size_t size) = 0;
+  // Called once after the last write. A sink that works in the background
+  // waits here until everything handed to it is written. False if any of
+  // it could not be written.
+  virtual bool finish() { return true; }
 };
 
 // Writes to an open stdio stream. Does not own, flush or close it.
@@ -74,6 +84,10 @@ class ByteWriter {
 
   // Hands every buffered byte to the sink. False if any write so far failed.
   bool flush();
+
+  // Flushes, then finishes the sink; nothing may be written after it. False
+  // if any write failed or the sink could not finish.
+  bool finish();
 
   bool failed() const { return failed_; }
 

@@ -10,5 +10,6 @@
 #include "gdb/preamble.h"     // IWYU pragma: export
 #include "gdb/primitives.h"   // IWYU pragma: export
 #include "gdb/record.h"       // IWYU pragma: export
+#include "gdb/write_tee.h"    // IWYU pragma: export
 
 #endif  // RTETRK_GDB_GDB_STREAM_H_

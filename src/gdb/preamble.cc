@@ -1,20 +1,15 @@
 #include "gdb/preamble.h"
 
 #include "gdb/primitives.h"
+#include "gdb/write_tee.h"
 
 namespace gdb {
 
 namespace {
 
-// Reads the first string of the input as far as it can match the magic.
-// Reading stops at the first byte that differs, so that a large file that is
-// not a GDB file is not read to its first 0x00.
-bool read_magic(ByteReader& in) {
-  for (char expected : MAGIC) {  // the terminating 0x00 included
-    uint8_t byte;
-    if (!in.get(byte) || byte != static_cast<uint8_t>(expected)) return false;
-  }
-  return true;
+PreambleStatus failure_of(const ByteReader& in) {
+  return in.status() == ReadStatus::read_error ? PreambleStatus::read_error
+                                               : PreambleStatus::ended;
 }
 
 }  // namespace
@@ -23,18 +18,54 @@ bool is_known_version(GdbVersion version) {
   return version == VERSION_K || version == VERSION_L || version == VERSION_M;
 }
 
-bool copy_preamble(ByteReader& in, ByteWriter& out, GdbVersion& version) {
-  if (!read_magic(in)) return false;
-  write_cstring(out, MAGIC);
-  if (!copy_bytes(in, out, PREAMBLE_BYTES_BEFORE_VERSION)) return false;
-  if (!in.get(version)) return false;
-  out.put(version);
-  if (!is_known_version(version)) return false;
-  if (!copy_bytes(in, out, PREAMBLE_BYTES_AFTER_VERSION)) return false;
+PreambleStatus read_preamble_head(ByteReader& in, PreambleHead& head) {
+  uint8_t* byte = head.bytes;
+  for (char expected : MAGIC) {  // the terminating 0x00 included
+    if (!in.get(*byte)) return failure_of(in);
+    if (*byte++ != static_cast<uint8_t>(expected)) {
+      return PreambleStatus::not_magic;
+    }
+  }
+  if (!in.read(byte, PREAMBLE_BYTES_BEFORE_VERSION + 1)) return failure_of(in);
+  if (!is_known_version(head.version())) {
+    return PreambleStatus::unknown_version;
+  }
+  byte += PREAMBLE_BYTES_BEFORE_VERSION + 1;
+  if (!in.read(byte, PREAMBLE_BYTES_AFTER_VERSION)) return failure_of(in);
+  return PreambleStatus::ok;
+}
+
+void write_preamble_head(ByteWriter& out, const PreambleHead& head) {
+  out.write(head.bytes, PREAMBLE_HEAD_BYTES);
+}
+
+bool read_preamble_strings(ByteReader& in) {
   for (int i = 0; i < PREAMBLE_STRINGS; ++i) {
-    if (!copy_cstring(in, out)) return false;
+    if (read_cstring(in, nullptr) < 0) return false;
   }
   return true;
+}
+
+PreambleStatus check_preamble(ByteReader& in, GdbVersion& version) {
+  PreambleHead head;
+  PreambleStatus status = read_preamble_head(in, head);
+  if (status != PreambleStatus::ok) return status;
+  version = head.version();
+  return read_preamble_strings(in) ? PreambleStatus::ok : failure_of(in);
+}
+
+PreambleStatus copy_preamble(ByteReader& in, ByteWriter& out,
+                             GdbVersion& version) {
+  PreambleHead head;
+  PreambleStatus status = read_preamble_head(in, head);
+  if (status != PreambleStatus::ok) return status;
+  version = head.version();
+  write_preamble_head(out, head);
+  WriteTee tee(out);
+  in.start_tee(tee);
+  bool ok = read_preamble_strings(in);
+  in.stop_tee();
+  return ok ? PreambleStatus::ok : failure_of(in);
 }
 
 }  // namespace gdb

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "convert/route_to_track.h"
-#include "driver/run.h"
 #include "support/gdb_frames.h"
 
 namespace bench {
@@ -67,11 +66,9 @@ TEST(BenchFile, GeneratedFilesHaveTheirSizeAndConvert) {
       gdb::ByteReader in(source);
       gdb::MemorySink sink;
       gdb::ByteWriter out(sink);
-      convert::ConversionContext context;
       std::ostringstream messages;
-      context.messages = &messages;
-      ASSERT_EQ(driver::convert_stream(in, out, context),
-                driver::Outcome::converted);
+      ASSERT_EQ(convert::convert_stream(in, out, {}, &messages),
+                convert::Outcome::converted);
       ASSERT_TRUE(out.flush());
       EXPECT_EQ(count_of(messages.str(), convert::ROUTE_POINT_LIMIT_MESSAGE),
                 stats.limit_messages);

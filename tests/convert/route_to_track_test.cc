@@ -22,29 +22,54 @@ constexpr uint8_t SENTINEL = 0x99;
 
 struct Converted {
   bool ok = false;
+  Outcome outcome = Outcome::converted;
   Bytes output;
   std::string messages;
   gdb::ReadStatus status = gdb::ReadStatus::ok;
   int next = -1;  // the input byte after the route, or -1
 };
 
-// Converts one route record of `length` bytes (the body's size unless
-// given) whose body is followed in the input by `after`.
-Converted convert(char version, const Bytes& body, Bytes after = {SENTINEL},
-                  std::optional<uint32_t> length = std::nullopt,
-                  size_t buffer_size = 64, TrackOptions options = {}) {
+// How convert() runs: what follows the route's body in the input, the
+// record's length (the body's size unless set), the reader's buffer size
+// and the options.
+struct RouteRun {
+  Bytes after = {SENTINEL};
+  std::optional<uint32_t> length;
+  size_t buffer_size = 64;
+  TrackOptions options;
+
+  RouteRun& followed_by(Bytes bytes) {
+    after = std::move(bytes);
+    return *this;
+  }
+  RouteRun& record_length(uint32_t value) {
+    length = value;
+    return *this;
+  }
+  RouteRun& buffer(size_t size) {
+    buffer_size = size;
+    return *this;
+  }
+  RouteRun& with(const TrackOptions& value) {
+    options = value;
+    return *this;
+  }
+};
+
+// Converts one route record whose body is followed in the input by
+// `run.after`.
+Converted convert(char version, const Bytes& body, const RouteRun& run = {}) {
   Bytes input = body;
-  input.insert(input.end(), after.begin(), after.end());
-  Streams s(input, buffer_size);
+  input.insert(input.end(), run.after.begin(), run.after.end());
+  Streams s(input, run.buffer_size);
   std::ostringstream messages;
-  ConversionContext context;
-  context.version = static_cast<gdb::GdbVersion>(version);
-  context.options = options;
-  context.messages = &messages;
+  TrackBuilder builder(s.out, static_cast<gdb::GdbVersion>(version),
+                       run.options, &messages);
   Converted result;
-  result.ok = convert_route(
-      s.in, s.out, length ? *length : static_cast<uint32_t>(body.size()),
-      context);
+  result.outcome = convert_route(
+      s.in, s.out,
+      run.length ? *run.length : static_cast<uint32_t>(body.size()), builder);
+  result.ok = result.outcome == Outcome::converted;
   result.status = s.in.status();
   result.output = s.output();
   result.messages = messages.str();
@@ -120,7 +145,7 @@ TEST(ConvertRoute, FlagBytesRepeatsAndRoutePointsAcrossBufferSizes) {
                    std::to_string(buffer_size));
       Converted c =
           convert(version, gdbtest::route_body(version, "Way", points),
-                  {SENTINEL}, std::nullopt, buffer_size);
+                  RouteRun().buffer(buffer_size));
       ASSERT_TRUE(c.ok);
       EXPECT_EQ(c.output, track_record(version, "Way", kept));
       EXPECT_EQ(c.next, SENTINEL);
@@ -151,17 +176,25 @@ TEST(ConvertRoute, FullListReportsEvenARepeatAndTheNextRouteStartsEmpty) {
   Bytes input = Builder().bytes(first).bytes(second).build();
   Streams s(input);
   std::ostringstream messages;
-  ConversionContext context;
-  context.version = 'm';
-  context.messages = &messages;
-  ASSERT_TRUE(
-      convert_route(s.in, s.out, static_cast<uint32_t>(first.size()), context));
+  TrackBuilder builder(s.out, 'm', TrackOptions{}, &messages);
+  ASSERT_EQ(
+      convert_route(s.in, s.out, static_cast<uint32_t>(first.size()), builder),
+      Outcome::converted);
   EXPECT_EQ(messages.str(), ROUTE_POINT_LIMIT_MESSAGE);
-  ASSERT_TRUE(convert_route(s.in, s.out, static_cast<uint32_t>(second.size()),
-                            context));
+  EXPECT_EQ(builder.dropped(), 1u);
+  size_t first_track = s.output().size();
+  ASSERT_EQ(
+      convert_route(s.in, s.out, static_cast<uint32_t>(second.size()), builder),
+      Outcome::converted);
   EXPECT_EQ(messages.str(), ROUTE_POINT_LIMIT_MESSAGE);
-  EXPECT_EQ(context.points.count(), 5u);
-  EXPECT_EQ(context.points.name, "Next");
+  EXPECT_EQ(builder.dropped(), 0u);
+  EXPECT_EQ(builder.held(), 5u);
+  std::vector<TrackPoint> next;
+  for (uint32_t i = 0; i < 5; ++i) next.push_back({100 + i, i});
+  Bytes output = s.output();
+  EXPECT_EQ(Bytes(output.begin() + static_cast<std::ptrdiff_t>(first_track),
+                  output.end()),
+            track_record('m', "Next", next));
 }
 
 TEST(ConvertRoute, RouteCutShortAnywhereIsCorruptAndNeverReadsPastItsRecord) {
@@ -176,7 +209,7 @@ TEST(ConvertRoute, RouteCutShortAnywhereIsCorruptAndNeverReadsPastItsRecord) {
       // What follows the record: the rest of the route, then 0x00 bytes.
       Bytes after(whole.begin() + length, whole.end());
       after.insert(after.end(), 32, 0x00);
-      Converted c = convert(version, body, after);
+      Converted c = convert(version, body, RouteRun().followed_by(after));
       EXPECT_FALSE(c.ok);
       EXPECT_EQ(c.status, gdb::ReadStatus::past_limit);
       EXPECT_TRUE(c.output.empty());
@@ -202,7 +235,8 @@ TEST(ConvertRoute, CountsThatOverrunTheRecordAreCorrupt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Converted result = convert('k', c.body, Bytes(64, 0x00));
+    Converted result =
+        convert('k', c.body, RouteRun().followed_by(Bytes(64, 0)));
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.status, gdb::ReadStatus::past_limit);
   }
@@ -210,8 +244,9 @@ TEST(ConvertRoute, CountsThatOverrunTheRecordAreCorrupt) {
 
 TEST(ConvertRoute, InputEndingInsideTheRouteIsTruncation) {
   Bytes whole = route_a('l');
-  Converted c = convert('l', Bytes(whole.begin(), whole.end() - 1), {},
-                        static_cast<uint32_t>(whole.size()));
+  Converted c = convert('l', Bytes(whole.begin(), whole.end() - 1),
+                        RouteRun().followed_by({}).record_length(
+                            static_cast<uint32_t>(whole.size())));
   EXPECT_FALSE(c.ok);
   EXPECT_EQ(c.status, gdb::ReadStatus::end_of_input);
 }
@@ -268,8 +303,8 @@ TEST(ConvertRoute, SplitTracksConnectAndStartOnlyWhenAPositionNeedsOne) {
           }
           TrackOptions options = split;
           options.keep_routes = keep_routes;
-          Converted result = convert(version, route, {SENTINEL}, std::nullopt,
-                                     buffer_size, options);
+          Converted result = convert(
+              version, route, RouteRun().buffer(buffer_size).with(options));
           ASSERT_TRUE(result.ok);
           EXPECT_EQ(result.output, expected.build());
           EXPECT_EQ(result.messages, "");
@@ -285,7 +320,7 @@ TEST(ConvertRoute, SplitRouteNumbersItsTracksPastNine) {
   options.capacity = 2;
   options.long_route = LongRoute::split;
   Bytes route = gdbtest::route_body('m', "R", {{"P", distinct_links(12)}});
-  Converted result = convert('m', route, {SENTINEL}, std::nullopt, 64, options);
+  Converted result = convert('m', route, RouteRun().with(options));
   ASSERT_TRUE(result.ok);
   Builder expected;
   for (uint32_t i = 0; i < 11; ++i) {
@@ -310,8 +345,8 @@ TEST(ConvertRoute, KeptRouteIsCopiedUnchangedBeforeItsTrack) {
       SCOPED_TRACE(std::string(1, version) + " buffer " +
                    std::to_string(buffer_size));
       Bytes route = gdbtest::route_body(version, "Kept", points, {0xEE, 0xEF});
-      Converted c = convert(version, route, {SENTINEL}, std::nullopt,
-                            buffer_size, options);
+      Converted c =
+          convert(version, route, RouteRun().buffer(buffer_size).with(options));
       ASSERT_TRUE(c.ok);
       EXPECT_EQ(c.output,
                 Builder()
@@ -338,7 +373,7 @@ TEST(ConvertRoute, SimplifiedRouteKeepsItsCornerAndEndsAtTheCapacity) {
     options.capacity = 3;
     options.long_route = LongRoute::simplify;
     options.keep_routes = keep_routes;
-    Converted c = convert('l', route, {SENTINEL}, std::nullopt, 64, options);
+    Converted c = convert('l', route, RouteRun().with(options));
     ASSERT_TRUE(c.ok);
     Builder expected;
     if (keep_routes) expected.record('R', route);
@@ -350,16 +385,15 @@ TEST(ConvertRoute, SimplifiedRouteKeepsItsCornerAndEndsAtTheCapacity) {
 }
 
 TEST(TrackRecordLength, IsTheNumberOfBodyBytesWritten) {
+  const Position positions[] = {{1, 2}, {3, 4}, {5, 6}};
   for (char version : {'k', 'l', 'm'}) {
-    ConversionContext context;
-    context.version = static_cast<gdb::GdbVersion>(version);
-    context.points.name = "Name";
-    context.points.positions = {{1, 2}, {3, 4}, {5, 6}};
+    const auto v = static_cast<gdb::GdbVersion>(version);
     gdb::MemorySink sink;
     gdb::ByteWriter out(sink);
-    write_track(out, context);
+    ASSERT_TRUE(write_track_record(out, "Name", positions, 3, v));
     out.flush();
-    EXPECT_EQ(track_record_length(5, 3, context.version), sink.bytes().size());
+    EXPECT_EQ(track_record_length(5, 3, v) + gdb::RECORD_HEADER_BYTES,
+              sink.bytes().size());
   }
   EXPECT_EQ(track_record_length(UINT32_MAX, 0, 'k'), uint64_t{UINT32_MAX} + 10);
 }

@@ -126,7 +126,7 @@ TEST(Cli, ExitStatusesAndMessagesReachTheCaller) {
   const Case cases[] = {
       {{}, EXIT_USAGE, USAGE_MESSAGE},
       {{"missing", "out"}, EXIT_FAILED, CANT_OPEN_INPUT_MESSAGE},
-      {{"--help"}, EXIT_OK, std::string(USAGE_MESSAGE) + HELP_OPTIONS},
+      {{"--help"}, EXIT_OK, std::string(USAGE_MESSAGE) + help_options()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments[0]);

@@ -23,23 +23,34 @@ TEST(CommandLine, GdbIsAddedOnlyToNamesWithoutADot) {
   }
 }
 
-struct Case {
+using convert::LongRoute;
+
+CommandLine parse(const std::vector<const char*>& arguments) {
+  std::vector<const char*> argv = {"rtetrk"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return parse_command_line(static_cast<int>(argv.size()), argv.data());
+}
+
+std::string shown(const std::vector<const char*>& arguments) {
+  std::string text;
+  for (const char* argument : arguments) text += std::string(argument) + " ";
+  return text;
+}
+
+// A command line that asks for something; for a conversion, with the
+// files and options it asks for.
+struct Accepted {
   std::vector<const char*> arguments;  // after the tool's name
   Request request;
-  // For convert: input, output, capacity, long routes, keep routes.
   std::string input = "";
   std::string output = "";
   uint32_t capacity = convert::MAX_TRACK_POINTS;
-  convert::LongRoute long_route = convert::LongRoute::cut;
+  LongRoute long_route = LongRoute::cut;
   bool keep_routes = false;
-  // For a usage error: the problem line.
-  std::string problem = "";
 };
 
-using convert::LongRoute;
-
-TEST(CommandLine, TableOfCommandLines) {
-  const Case cases[] = {
+TEST(CommandLine, TableOfAcceptedCommandLines) {
+  const Accepted cases[] = {
       {{"trip", "out"}, Request::convert, "trip.gdb", "out.gdb"},
       {{"--max-points", "4", "trip", "out"},
        Request::convert,
@@ -85,90 +96,10 @@ TEST(CommandLine, TableOfCommandLines) {
       {{"trip", "out", "--help"}, Request::help},
       {{"--version", "x"}, Request::version},
       {{"--", "--help", "b"}, Request::convert, "--help.gdb", "b.gdb"},
-
-      {{}, Request::usage_error, "", "", 0, LongRoute::cut, false, ""},
-      {{"trip"},
-       Request::usage_error,
-       "",
-       "",
-       0,
-       LongRoute::cut,
-       false,
-       "Expected two file names, found 1\n"},
-      {{"a", "b", "c"},
-       Request::usage_error,
-       "",
-       "",
-       0,
-       LongRoute::cut,
-       false,
-       "Expected two file names, found 3\n"},
-      {{"--split"},
-       Request::usage_error,
-       "",
-       "",
-       0,
-       LongRoute::cut,
-       false,
-       "Expected two file names, found 0\n"},
-      {{"--bogus", "a", "b"},
-       Request::usage_error,
-       "",
-       "",
-       0,
-       LongRoute::cut,
-       false,
-       "Unknown option '--bogus'\n"},
-      {{"-x", "a", "b"},
-       Request::usage_error,
-       "",
-       "",
-       0,
-       LongRoute::cut,
-       false,
-       "Unknown option '-x'\n"},
-      {{"--split=yes", "a", "b"},
-       Request::usage_error,
-       "",
-       "",
-       0,
-       LongRoute::cut,
-       false,
-       "Option '--split' takes no value\n"},
-      {{"--help=1"},
-       Request::usage_error,
-       "",
-       "",
-       0,
-       LongRoute::cut,
-       false,
-       "Option '--help' takes no value\n"},
-      {{"a", "b", "--max-points"},
-       Request::usage_error,
-       "",
-       "",
-       0,
-       LongRoute::cut,
-       false,
-       "Option '--max-points' needs a value\n"},
-      {{"--split", "--simplify", "a", "b"},
-       Request::usage_error,
-       "",
-       "",
-       0,
-       LongRoute::cut,
-       false,
-       "Options '--split' and '--simplify' exclude each other\n"},
   };
-  for (const Case& c : cases) {
-    std::vector<const char*> argv = {"rtetrk"};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    std::string shown;
-    for (const char* argument : c.arguments)
-      shown += std::string(argument) + " ";
-    SCOPED_TRACE(shown);
-    CommandLine parsed =
-        parse_command_line(static_cast<int>(argv.size()), argv.data());
+  for (const Accepted& c : cases) {
+    SCOPED_TRACE(shown(c.arguments));
+    CommandLine parsed = parse(c.arguments);
     ASSERT_EQ(parsed.request, c.request);
     if (c.request == Request::convert) {
       EXPECT_EQ(parsed.files.input, c.input);
@@ -177,9 +108,35 @@ TEST(CommandLine, TableOfCommandLines) {
       EXPECT_EQ(parsed.options.long_route, c.long_route);
       EXPECT_EQ(parsed.options.keep_routes, c.keep_routes);
     }
-    if (c.request == Request::usage_error) {
-      EXPECT_EQ(parsed.problem, c.problem);
-    }
+  }
+}
+
+// A command line that is a usage error, with the line that names its
+// problem.
+struct Refused {
+  std::vector<const char*> arguments;  // after the tool's name
+  std::string problem;
+};
+
+TEST(CommandLine, TableOfUsageErrors) {
+  const Refused cases[] = {
+      {{}, ""},
+      {{"trip"}, "Expected two file names, found 1\n"},
+      {{"a", "b", "c"}, "Expected two file names, found 3\n"},
+      {{"--split"}, "Expected two file names, found 0\n"},
+      {{"--bogus", "a", "b"}, "Unknown option '--bogus'\n"},
+      {{"-x", "a", "b"}, "Unknown option '-x'\n"},
+      {{"--split=yes", "a", "b"}, "Option '--split' takes no value\n"},
+      {{"--help=1"}, "Option '--help' takes no value\n"},
+      {{"a", "b", "--max-points"}, "Option '--max-points' needs a value\n"},
+      {{"--split", "--simplify", "a", "b"},
+       "Options '--split' and '--simplify' exclude each other\n"},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(shown(c.arguments));
+    CommandLine parsed = parse(c.arguments);
+    ASSERT_EQ(parsed.request, Request::usage_error);
+    EXPECT_EQ(parsed.problem, c.problem);
   }
 }
 

@@ -15,7 +15,8 @@ using gdbtest::listing;
 using gdbtest::ScopedTempDir;
 
 void write_some(OutputFile& file) {
-  ASSERT_EQ(std::fwrite("new", 1, 3, file.stream()), 3u);
+  const uint8_t bytes[] = {'n', 'e', 'w'};
+  ASSERT_TRUE(file.write(bytes, sizeof bytes));
 }
 
 TEST(OutputFile, NothingAppearsUntilCommitAndCommitReplaces) {
@@ -29,6 +30,7 @@ TEST(OutputFile, NothingAppearsUntilCommitAndCommitReplaces) {
   {
     OutputFile file;
     ASSERT_TRUE(file.open(target));
+    EXPECT_EQ(file.mode(), OutputFile::Mode::temporary);
     write_some(file);
     EXPECT_EQ(gdbtest::read_file(target), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(listing(dir.path()).size(), 2u);  // the output and the temporary

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "convert/route_to_track.h"
 #include "driver/messages.h"
 #include "support/access.h"
 #include "support/temp_dir.h"
@@ -22,7 +23,8 @@ using gdbtest::ScopedTempDir;
 
 struct Result {
   int status;
-  std::string messages;
+  std::string messages;     // standard output
+  std::string diagnostics;  // standard error
 };
 
 Result run_tool(const std::vector<std::string>& arguments) {
@@ -30,8 +32,10 @@ Result run_tool(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments)
     argv.push_back(argument.c_str());
   std::ostringstream messages;
-  int status = run(static_cast<int>(argv.size()), argv.data(), messages);
-  return {status, messages.str()};
+  std::ostringstream diagnostics;
+  int status =
+      run(static_cast<int>(argv.size()), argv.data(), messages, diagnostics);
+  return {status, messages.str(), diagnostics.str()};
 }
 
 const Bytes OLD_OUTPUT = {'o', 'l', 'd'};
@@ -96,7 +100,7 @@ TEST(Run, UsageErrorsHelpAndVersionTouchNoFile) {
       {{trip, "--frobnicate", out},
        EXIT_USAGE,
        "Unknown option '--frobnicate'\n" + usage},
-      {{trip, out, "--help"}, EXIT_OK, usage + HELP_OPTIONS},
+      {{trip, out, "--help"}, EXIT_OK, usage + help_options()},
       {{"--version", trip, out},
        EXIT_OK,
        std::string("rtetrk ") + RTETRK_VERSION + "\n"},

@@ -66,7 +66,7 @@ TEST(ConversionCheck, EverySeedConvertsWithAnySettings) {
     for (const RunSettings& s : settings) {
       SCOPED_TRACE(describe(s));
       EXPECT_EQ(run_conversion(file.data(), file.size(), s).outcome,
-                driver::Outcome::converted);
+                convert::Outcome::converted);
       EXPECT_EQ(check_conversion(file.data(), file.size(), s), "");
     }
   }
@@ -80,7 +80,7 @@ TEST(ConversionCheck, FailingOutputIsAWriteError) {
     SCOPED_TRACE(seed.name);
     const Bytes& file = seed.file;
     EXPECT_EQ(run_conversion(file.data(), file.size(), settings).outcome,
-              driver::Outcome::write_error);
+              convert::Outcome::write_error);
     EXPECT_EQ(check_conversion(file.data(), file.size(), settings), "");
   }
 }
@@ -128,7 +128,7 @@ TEST(ConversionCheck, SimplifiedPathMayPassItsLastPositionEarlier) {
           .build();
   RunSettings settings = with_options(LongRoute::simplify, 2, false);
   RunResult run = run_conversion(file.data(), file.size(), settings);
-  ASSERT_EQ(run.outcome, driver::Outcome::converted);
+  ASSERT_EQ(run.outcome, convert::Outcome::converted);
   const gdbtest::Bytes track =
       gdbtest::Builder()
           .record('T', gdbtest::track_body('k', "Back", {{0, 0}, {5, 5}}))

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "gdb/write_tee.h"
+
 namespace gdb {
 namespace {
 
@@ -127,11 +129,12 @@ TEST(ByteReader, CopiesWhatIsConsumedBetweenStartAndStop) {
       ByteReader in(source, buffer_size);
       MemorySink sink;
       ByteWriter copy(sink, 4);
+      WriteTee tee(copy);
       uint8_t byte;
       ASSERT_TRUE(in.get(byte) && in.get(byte));  // "ab" is not copied
-      in.start_copy(copy);
+      in.start_tee(tee);
       ASSERT_TRUE(consume(in));
-      in.stop_copy();
+      in.stop_tee();
       ASSERT_TRUE(in.get(byte));  // "x" is not copied
       ASSERT_TRUE(copy.flush());
       EXPECT_EQ(std::string(sink.bytes().begin(), sink.bytes().end()),

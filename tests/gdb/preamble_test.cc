@@ -28,17 +28,31 @@ TEST(Preamble, IsCopiedExactlyAndTheNextByteStartsTheFirstRecord) {
   input.push_back(0x99);
   Streams s(input);
   GdbVersion version = 0;
-  ASSERT_TRUE(copy_preamble(s.in, s.out, version));
+  ASSERT_EQ(copy_preamble(s.in, s.out, version), PreambleStatus::ok);
   EXPECT_EQ(version, 'l');
   EXPECT_EQ(s.output(), valid_preamble());
   EXPECT_EQ(s.next(), 0x99);
+}
+
+TEST(Preamble, CheckConsumesThePreambleWithoutWritingIt) {
+  Bytes input = valid_preamble('m');
+  input.push_back(0x99);
+  for (size_t buffer_size : {1, 3, 64}) {
+    SCOPED_TRACE(buffer_size);
+    Streams s(input, buffer_size);
+    GdbVersion version = 0;
+    ASSERT_EQ(check_preamble(s.in, version), PreambleStatus::ok);
+    EXPECT_EQ(version, 'm');
+    EXPECT_TRUE(s.output().empty());
+    EXPECT_EQ(s.next(), 0x99);
+  }
 }
 
 TEST(Preamble, AcceptsEachKnownVersion) {
   for (uint8_t version : {'k', 'l', 'm'}) {
     Streams s(valid_preamble(version));
     GdbVersion got = 0;
-    EXPECT_TRUE(copy_preamble(s.in, s.out, got));
+    EXPECT_EQ(copy_preamble(s.in, s.out, got), PreambleStatus::ok);
     EXPECT_EQ(got, version);
   }
 }
@@ -57,7 +71,7 @@ TEST(Preamble, WrongMagicIsRejectedBeforeAnythingIsWritten) {
     input.insert(input.end(), valid.begin() + 6, valid.end());
     Streams s(input);
     GdbVersion version = 0;
-    EXPECT_FALSE(copy_preamble(s.in, s.out, version));
+    EXPECT_EQ(copy_preamble(s.in, s.out, version), PreambleStatus::not_magic);
     EXPECT_TRUE(s.output().empty());
   }
 }
@@ -66,7 +80,7 @@ TEST(Preamble, UnknownVersionIsRejected) {
   for (uint8_t version : {'j', 'n', 'K', '\0'}) {
     Streams s(valid_preamble(version));
     GdbVersion got = 0;
-    EXPECT_FALSE(copy_preamble(s.in, s.out, got));
+    EXPECT_EQ(copy_preamble(s.in, s.out, got), PreambleStatus::unknown_version);
     EXPECT_EQ(s.in.status(), ReadStatus::ok);
   }
 }
@@ -77,7 +91,7 @@ TEST(Preamble, InputEndingAnywhereInsideIsRejected) {
     SCOPED_TRACE(cut);
     Streams s(Bytes(whole.begin(), whole.begin() + cut));
     GdbVersion version = 0;
-    EXPECT_FALSE(copy_preamble(s.in, s.out, version));
+    EXPECT_EQ(copy_preamble(s.in, s.out, version), PreambleStatus::ended);
     EXPECT_EQ(s.in.status(), ReadStatus::end_of_input);
   }
 }

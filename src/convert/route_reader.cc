@@ -1,0 +1,187 @@
+#include "convert/route_reader.h"
+
+#include <string>
+
+#include "gdb/le.h"
+#include "gdb/primitives.h"
+
+namespace convert {
+
+namespace {
+
+constexpr uint32_t ROUTE_BYTES_AFTER_NAME = 2;
+constexpr uint32_t ROUTE_POINT_BYTES_AFTER_NAME = 46;
+constexpr uint32_t ROUTE_POINT_BYTES_AFTER_LINKS = 1;
+constexpr uint32_t POSITION_BYTES = 8;
+// A link point: the position, the flag byte and, when the flag is not 0,
+// 8 more bytes.
+constexpr size_t LINK_POINT_MIN_BYTES = POSITION_BYTES + 1;
+constexpr size_t LINK_POINT_MAX_BYTES =
+    LINK_POINT_MIN_BYTES + gdb::OPTIONAL_BYTES;
+
+// Bytes that close a route point with link points.
+uint32_t route_point_trailer_bytes(gdb::GdbVersion version) {
+  switch (version) {
+    case gdb::VERSION_L:
+      return 8;
+    case gdb::VERSION_M:
+      return 10;
+    default:
+      return 0;
+  }
+}
+
+bool skip_position_block(gdb::ByteReader& in) {
+  return gdb::skip_bytes(in, POSITION_BYTES) && gdb::skip_optional_8(in) != 0;
+}
+
+Position decode_position(const uint8_t* bytes) {
+  return Position{gdb::decode_u32le(bytes),
+                  gdb::decode_u32le(bytes + gdb::U32_BYTES)};
+}
+
+// Collects positions and hands them to the consumer a run at a time.
+class PositionRun {
+ public:
+  explicit PositionRun(RouteConsumer& consumer) : consumer_(consumer) {}
+  PositionRun(const PositionRun&) = delete;
+  PositionRun& operator=(const PositionRun&) = delete;
+
+  // Where the next positions go, with room for `room` (at least 1) of them;
+  // used() says how many were put there.
+  Position* free_slots(size_t& room) {
+    if (count_ == POSITION_RUN) hand_over();
+    room = POSITION_RUN - count_;
+    return positions_ + count_;
+  }
+  void used(size_t count) { count_ += count; }
+
+  void add(const Position& position) {
+    size_t room;
+    *free_slots(room) = position;
+    ++count_;
+  }
+
+  void hand_over() {
+    if (count_ != 0) consumer_.add_positions(positions_, count_);
+    handed_over_ += count_;
+    count_ = 0;
+  }
+
+  // Positions handed over so far.
+  uint64_t handed_over() const { return handed_over_; }
+
+ private:
+  RouteConsumer& consumer_;
+  uint64_t handed_over_ = 0;
+  size_t count_ = 0;
+  Position positions_[POSITION_RUN];
+};
+
+// One link point, field by field, refilling the buffer where needed.
+bool read_link_point(gdb::ByteReader& in, PositionRun& run) {
+  uint8_t bytes[POSITION_BYTES];
+  if (!in.read(bytes, POSITION_BYTES) || gdb::skip_optional_8(in) == 0) {
+    return false;
+  }
+  run.add(decode_position(bytes));
+  return true;
+}
+
+// Reads `count` link points. Where the largest link point would still lie
+// whole inside the buffered bytes of the record, link points are decoded
+// straight from the buffer with no check per field: a link point's size
+// depends only on its flag byte, which is then known to be there too. The
+// last few link points before the buffer's or the record's end are read
+// field by field.
+bool read_link_points(gdb::ByteReader& in, uint32_t count, PositionRun& run) {
+  while (count != 0) {
+    const uint8_t* data;
+    size_t size;
+    if (!in.available(data, size)) return false;
+    if (size < LINK_POINT_MAX_BYTES) {
+      if (!read_link_point(in, run)) return false;
+      --count;
+      continue;
+    }
+    const uint8_t* next = data;
+    const uint8_t* last_start = data + (size - LINK_POINT_MAX_BYTES);
+    while (count != 0 && next <= last_start) {
+      size_t room;
+      Position* slot = run.free_slots(room);
+      const size_t most = room < count ? room : count;
+      size_t decoded = 0;
+      for (; decoded < most && next <= last_start; ++decoded) {
+        slot[decoded] = decode_position(next);
+        next += LINK_POINT_MIN_BYTES +
+                gdb::OPTIONAL_BYTES * (next[POSITION_BYTES] != 0);
+      }
+      run.used(decoded);
+      count -= static_cast<uint32_t>(decoded);
+    }
+    in.advance(static_cast<size_t>(next - data));
+  }
+  return true;
+}
+
+// Reads one route point. `more` is cleared when its K is 0, which ends the
+// route.
+bool read_route_point(gdb::ByteReader& in, gdb::GdbVersion version,
+                      PositionRun& run, RouteCounts& counts, bool& more) {
+  uint32_t link_points;
+  if (gdb::read_cstring(in, nullptr) < 0 ||
+      !gdb::skip_bytes(in, ROUTE_POINT_BYTES_AFTER_NAME) ||
+      !gdb::read_u32le(in, link_points)) {
+    return false;
+  }
+  ++counts.route_points;
+  if (link_points == 0) {
+    more = false;
+    return true;
+  }
+  return read_link_points(in, link_points, run) &&
+         gdb::skip_bytes(in, ROUTE_POINT_BYTES_AFTER_LINKS) &&
+         skip_position_block(in) && skip_position_block(in) &&
+         gdb::skip_bytes(in, route_point_trailer_bytes(version));
+}
+
+// Reads the route body up to where the route's path ends.
+bool read_route_fields(gdb::ByteReader& in, gdb::GdbVersion version,
+                       RouteConsumer& consumer, RouteCounts& counts) {
+  std::string name;
+  if (gdb::read_cstring(in, &name) < 0) return false;
+  consumer.begin_route(name);
+
+  uint32_t route_points;
+  if (!gdb::skip_bytes(in, ROUTE_BYTES_AFTER_NAME) ||
+      !skip_position_block(in) || !skip_position_block(in) ||
+      !gdb::read_u32le(in, route_points)) {
+    return false;
+  }
+  PositionRun run(consumer);
+  bool more = true;
+  bool ok = true;
+  for (uint32_t i = 0; ok && i < route_points && more; ++i) {
+    ok = read_route_point(in, version, run, counts, more);
+  }
+  // What was read before a failure is handed over too.
+  run.hand_over();
+  counts.link_points = run.handed_over();
+  return ok;
+}
+
+}  // namespace
+
+bool read_route(gdb::ByteReader& in, uint32_t length, gdb::GdbVersion version,
+                RouteConsumer& consumer, RouteCounts& counts) {
+  counts = RouteCounts{};
+  in.set_limit(length);
+  // What follows the route's path is skipped; when the path ends exactly at
+  // the end of the record there is nothing left to skip.
+  bool ok = read_route_fields(in, version, consumer, counts) &&
+            gdb::skip_bytes(in, static_cast<uint32_t>(in.limit_remaining()));
+  in.clear_limit();
+  return ok;
+}
+
+}  // namespace convert

@@ -1,0 +1,77 @@
+// Reading a route record's body.
+//
+// Route body:
+//
+//   name              NUL-terminated
+//   2 bytes           skipped
+//   position block    skipped
+//   position block    skipped
+//   P                 u32: number of route points
+//   P route points    reading stops at the first one whose K is 0
+//   rest              skipped to the end of the record
+//
+// Route point:
+//
+//   name              NUL-terminated, skipped
+//   46 bytes          skipped
+//   K                 u32: number of link points; 0 ends the route here
+//   K link points     each a position block holding the position
+//   1 byte            skipped
+//   position block    skipped
+//   position block    skipped
+//   trailer           'k': none, 'l': 8 bytes, 'm': 10 bytes
+//
+// A position block is 8 bytes (two u32 coordinates in a link point), a flag
+// byte, and 8 more bytes only when the flag byte is not 0.
+//
+// The reader only parses: it hands the route's name and the positions of its
+// link points, in order, to a RouteConsumer, and knows nothing of what is
+// made of them.
+
+#ifndef RTETRK_CONVERT_ROUTE_READER_H_
+#define RTETRK_CONVERT_ROUTE_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "convert/position.h"
+#include "gdb/byte_reader.h"
+#include "gdb/preamble.h"
+
+namespace convert {
+
+// Receives what read_route() finds in a route.
+class RouteConsumer {
+ public:
+  virtual ~RouteConsumer() = default;
+  // The route's name, without its 0x00; called first, once. `name` is lent
+  // for the call only.
+  virtual void begin_route(std::string_view name) = 0;
+  // The next `count` link point positions of the route, in stored order,
+  // repeats included. Positions come in runs of up to POSITION_RUN; the
+  // run is lent for the call only.
+  virtual void add_positions(const Position* positions, size_t count) = 0;
+};
+
+// The most positions handed over in one call.
+constexpr size_t POSITION_RUN = 256;
+
+// What read_route() counted.
+struct RouteCounts {
+  uint32_t route_points = 0;  // read, up to and including a K of 0
+  uint64_t link_points = 0;   // read, repeats included
+};
+
+// Consumes exactly the `length` bytes of a route body, the route's name and
+// link point positions going to `consumer`. Every read is kept inside the
+// body: a name, count, link point or skip that would run past its end makes
+// the route corrupt (false, with ReadStatus::past_limit); an input that ends
+// first gives false with ReadStatus::end_of_input. The consumer may have
+// been handed part of the route before a failure.
+bool read_route(gdb::ByteReader& in, uint32_t length, gdb::GdbVersion version,
+                RouteConsumer& consumer, RouteCounts& counts);
+
+}  // namespace convert
+
+#endif  // RTETRK_CONVERT_ROUTE_READER_H_

@@ -1,0 +1,138 @@
+#include "convert/track_builder.h"
+
+#include <algorithm>
+
+#include "convert/simplify.h"
+#include "convert/track_record.h"
+
+namespace convert {
+
+namespace {
+
+// Positions reserved up front; a larger capacity grows the store as needed.
+constexpr size_t MAX_INITIAL_STORE = 64 * 1024;
+
+// The name of a route's track number `number`, counted from 1: the route's
+// name for the first, "<name> #<number>" for the others.
+std::string split_track_name(const std::string& name, uint32_t number) {
+  if (number == 1) return name;
+  return name + " #" + std::to_string(number);
+}
+
+}  // namespace
+
+TrackBuilder::TrackBuilder(gdb::ByteWriter& out, gdb::GdbVersion version,
+                           const TrackOptions& options, std::ostream* messages)
+    : out_(out),
+      version_(version),
+      options_(options),
+      messages_(messages),
+      write_while_reading_(options.long_route == LongRoute::split &&
+                           !options.keep_routes) {
+  // Room for a full track and the position that starts the next one.
+  reserve_slots(
+      std::min<size_t>(size_t{options.capacity} + 1, MAX_INITIAL_STORE));
+}
+
+void TrackBuilder::reserve_slots(size_t slots) {
+  if (slots <= store_.size()) return;
+  store_.resize(std::max(slots, 2 * store_.size()));
+}
+
+void TrackBuilder::begin_route(std::string_view name) {
+  name_.assign(name.data(), name.size());
+  held_ = 0;
+  tracks_written_ = 0;
+  dropped_ = 0;
+  too_long_ = false;
+}
+
+void TrackBuilder::add_positions(const Position* positions, size_t count) {
+  const Position* next = positions;
+  const Position* const end = positions + count;
+  const size_t capacity = options_.capacity;
+  if (held_ == 0 && next != end) {
+    reserve_slots(1);
+    store_[held_++] = *next++;
+  }
+  // While the track has room for all that is left, up to the room it has:
+  // each position is stored, and the store grows past it only when it is
+  // not a repeat of the one before.
+  while (next != end && held_ < capacity) {
+    size_t run = std::min(static_cast<size_t>(end - next), capacity - held_);
+    reserve_slots(held_ + run);
+    Position* stored = store_.data() + held_;
+    Position last = stored[-1];
+    for (const Position* stop = next + run; next != stop; ++next) {
+      *stored = *next;
+      stored += *next != last;
+      last = *next;
+    }
+    held_ = static_cast<size_t>(stored - store_.data());
+  }
+  if (next != end) add_beyond_capacity(next, static_cast<size_t>(end - next));
+}
+
+void TrackBuilder::add_beyond_capacity(const Position* positions,
+                                       size_t count) {
+  if (options_.long_route == LongRoute::cut) {
+    dropped_ += count;
+    if (messages_) {
+      for (size_t i = 0; i < count; ++i)
+        *messages_ << ROUTE_POINT_LIMIT_MESSAGE;
+    }
+    return;
+  }
+  for (const Position* next = positions; next != positions + count; ++next) {
+    if (store_[held_ - 1] == *next) continue;
+    reserve_slots(held_ + 1);
+    store_[held_++] = *next;
+    if (write_while_reading_ && !write_full_tracks()) too_long_ = true;
+  }
+}
+
+bool TrackBuilder::write_split_track(const Position* positions,
+                                     uint32_t count) {
+  ++tracks_written_;
+  return write_track_record(out_, split_track_name(name_, tracks_written_),
+                            positions, count, version_);
+}
+
+// Writes full tracks while more positions are held than one track holds.
+// Each next track starts with the last position of the one before, which
+// stays held with what has not been written.
+bool TrackBuilder::write_full_tracks() {
+  const uint32_t capacity = options_.capacity;
+  size_t first = 0;
+  bool ok = true;
+  while (ok && held_ - first > capacity) {
+    ok = write_split_track(&store_[first], capacity);
+    first += capacity - 1;
+  }
+  std::copy(store_.begin() + static_cast<std::ptrdiff_t>(first),
+            store_.begin() + static_cast<std::ptrdiff_t>(held_),
+            store_.begin());
+  held_ -= first;
+  return ok;
+}
+
+bool TrackBuilder::finish_route() {
+  if (too_long_) return false;
+  switch (options_.long_route) {
+    case LongRoute::split:
+      return write_full_tracks() &&
+             write_split_track(store_.data(), static_cast<uint32_t>(held_));
+    case LongRoute::simplify:
+      // The store's slots past the path go, and those the path loses.
+      store_.resize(held_);
+      simplify_path(store_, options_.capacity);
+      held_ = store_.size();
+      break;
+    case LongRoute::cut:
+      break;
+  }
+  return write_track_record(out_, name_, store_.data(),
+                            static_cast<uint32_t>(held_), version_);
+}
+
+}  // namespace convert

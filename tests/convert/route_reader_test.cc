@@ -1,0 +1,102 @@
+#include "convert/route_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/streams.h"
+
+namespace convert {
+namespace {
+
+using gdbtest::Bytes;
+using gdbtest::LinkPoint;
+using gdbtest::RoutePoint;
+using gdbtest::Streams;
+
+// Keeps everything it is handed.
+class Recorder : public RouteConsumer {
+ public:
+  void begin_route(std::string_view name) override { names.emplace_back(name); }
+  void add_positions(const Position* run, size_t count) override {
+    runs.push_back(count);
+    positions.insert(positions.end(), run, run + count);
+  }
+
+  std::vector<std::string> names;
+  std::vector<Position> positions;
+  std::vector<size_t> runs;
+};
+
+// Link points with every flag pattern nearby, some repeated, more of them
+// than one run holds.
+std::vector<LinkPoint> mixed_links(uint32_t count, uint32_t from) {
+  std::vector<LinkPoint> links;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t x = from + i - i % 3;  // each position three times in a row
+    links.push_back({x, ~x, static_cast<uint8_t>(i % 5 == 0 || i % 7 == 3)});
+  }
+  return links;
+}
+
+TEST(RouteReader, HandsOverEveryLinkPointInOrderAtEveryBufferSize) {
+  const std::vector<RoutePoint> points = {
+      {"A", mixed_links(700, 0), 1},    {"B", mixed_links(1, 5000), 0},
+      {"C", mixed_links(300, 9000), 1}, {"D", {}, 0},  // K = 0 ends the path
+      {"E", mixed_links(4, 7), 0},
+  };
+  std::vector<Position> expected;
+  for (size_t i = 0; i < 3; ++i) {
+    for (const LinkPoint& link : points[i].links) {
+      expected.push_back({link.first, link.second});
+    }
+  }
+  for (char version : {'k', 'l', 'm'}) {
+    Bytes body = gdbtest::route_body(version, "Mixed", points, {0x42, 0x43});
+    for (size_t buffer_size : {1, 9, 16, 17, 18, 33, 100, 4096, 1 << 17}) {
+      SCOPED_TRACE(std::string(1, version) + " buffer " +
+                   std::to_string(buffer_size));
+      Bytes input = body;
+      input.push_back(0x99);
+      Streams s(input, buffer_size);
+      Recorder recorder;
+      RouteCounts counts;
+      ASSERT_TRUE(read_route(s.in, static_cast<uint32_t>(body.size()),
+                             static_cast<gdb::GdbVersion>(version), recorder,
+                             counts));
+      EXPECT_EQ(recorder.names, std::vector<std::string>{"Mixed"});
+      EXPECT_EQ(recorder.positions, expected);
+      for (size_t run : recorder.runs) EXPECT_LE(run, POSITION_RUN);
+      EXPECT_EQ(counts.route_points, 4u);
+      EXPECT_EQ(counts.link_points, expected.size());
+      EXPECT_EQ(s.next(), 0x99);
+    }
+  }
+}
+
+TEST(RouteReader, LinkPointsCutByTheRecordEndAreNotHandedOver) {
+  // Link points of 9 bytes each: the record ends inside the 5th.
+  const std::vector<RoutePoint> points = {{"P", mixed_links(9, 0), 0}};
+  Bytes body = gdbtest::route_body('k', "R", points);
+  size_t first_link = 2 + 2 + 9 + 17 + 4 + 2 + 46 + 4;
+  uint32_t length = 0;
+  for (size_t i = 0, at = first_link; i < 5; ++i) {
+    at += points[0].links[i].flag ? 17 : 9;
+    length = static_cast<uint32_t>(at - 1);
+  }
+  for (size_t buffer_size : {1, 17, 4096}) {
+    SCOPED_TRACE(buffer_size);
+    Streams s(body, buffer_size);
+    Recorder recorder;
+    RouteCounts counts;
+    EXPECT_FALSE(read_route(s.in, length, 'k', recorder, counts));
+    EXPECT_EQ(s.in.status(), gdb::ReadStatus::past_limit);
+    EXPECT_EQ(recorder.positions.size(), 4u);
+    EXPECT_EQ(counts.link_points, 4u);
+    EXPECT_EQ(s.in.position(), length);
+  }
+}
+
+}  // namespace
+}  // namespace convert
