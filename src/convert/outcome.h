@@ -3,7 +3,11 @@
 #ifndef RTETRK_CONVERT_OUTCOME_H_
 #define RTETRK_CONVERT_OUTCOME_H_
 
+#include <cstdint>
+
 #include "gdb/byte_reader.h"
+#include "gdb/preamble.h"
+#include "gdb/record.h"
 
 namespace convert {
 
@@ -21,6 +25,25 @@ enum class Outcome {
   out_of_memory,         // a route too large to hold
   track_too_long,        // a track whose length does not fit its frame
   unexpected_error,      // anything else that went wrong
+};
+
+// Where and why a stream could not be read up to its end record: what a
+// diagnostic can say besides the outcome's message.
+struct Failure {
+  // For not_gdb: which check of the preamble failed, and the version letter
+  // that was read.
+  gdb::PreambleStatus preamble = gdb::PreambleStatus::ok;
+  gdb::GdbVersion version = 0;
+  // For a failure after the preamble: how the read failed, the number of
+  // the record it failed in (from 1), where that record's header begins,
+  // and the header, when it was read whole.
+  gdb::ReadStatus status = gdb::ReadStatus::ok;
+  uint64_t record = 0;
+  uint64_t record_offset = 0;
+  bool header_read = false;
+  gdb::RecordHeader header;
+  // How many bytes had been consumed when reading stopped.
+  uint64_t at = 0;
 };
 
 // The outcome of a read that failed inside a record.

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "convert/listing.h"        // IWYU pragma: export
 #include "convert/outcome.h"        // IWYU pragma: export
 #include "convert/position.h"       // IWYU pragma: export
 #include "convert/record_loop.h"    // IWYU pragma: export

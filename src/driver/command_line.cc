@@ -30,6 +30,13 @@ std::optional<uint32_t> parse_number(std::string_view text, uint32_t low,
   return static_cast<uint32_t>(value);
 }
 
+bool is_path_separator(char c) {
+#ifdef _WIN32
+  if (c == '\\') return true;
+#endif
+  return c == '/';
+}
+
 }  // namespace
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
@@ -39,6 +46,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   convert::TrackOptions& options = result.options;
   bool split = false;
   bool simplify = false;
+  bool list = false;
   std::vector<std::string> files;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
@@ -81,10 +89,12 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       options.capacity = *capacity;
       continue;
     }
-    bool* flag = name == "--split"         ? &split
-                 : name == "--simplify"    ? &simplify
-                 : name == "--keep-routes" ? &options.keep_routes
-                                           : nullptr;
+    bool* flag = name == "--split"                   ? &split
+                 : name == "--simplify"              ? &simplify
+                 : name == "--keep-routes"           ? &options.keep_routes
+                 : name == "--list"                  ? &list
+                 : name == "-q" || name == "--quiet" ? &result.quiet
+                                                     : nullptr;
     if (!flag) return usage_error(unknown_option(name));
     if (value) return usage_error(option_takes_no_value(name));
     *flag = true;
@@ -93,12 +103,26 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   if (split && simplify) {
     return usage_error(options_exclude_each_other("--split", "--simplify"));
   }
-  if (files.size() != 2) {
-    return usage_error(wrong_number_of_files(files.size()));
+  for (const std::string& file : files) {
+    if (file.empty()) return usage_error(empty_file_name());
   }
   options.long_route = split      ? convert::LongRoute::split
                        : simplify ? convert::LongRoute::simplify
                                   : convert::LongRoute::cut;
+  if (list) {
+    if (files.empty()) return usage_error(nothing_to_list());
+    result.request = Request::list;
+    for (const std::string& file : files) {
+      result.listed.push_back(resolve_file_name(file));
+    }
+    return result;
+  }
+  if (files.size() != 2) {
+    return usage_error(wrong_number_of_files(files.size()));
+  }
+  if (is_path_separator(files[1].back())) {
+    return usage_error(names_a_folder(files[1]));
+  }
   result.request = Request::convert;
   result.files = {resolve_file_name(files[0]), resolve_file_name(files[1])};
   return result;

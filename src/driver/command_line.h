@@ -1,6 +1,7 @@
 // The command line: options and an input and an output file name.
 //
 //   rtetrk [options] infile[.gdb] outfile[.gdb]
+//   rtetrk --list [options] file[.gdb]...
 //
 // Options may stand before, between or after the file names; "--" ends
 // them, so that a file name may begin with '-'. A long option's value
@@ -10,6 +11,7 @@
 #define RTETRK_DRIVER_COMMAND_LINE_H_
 
 #include <string>
+#include <vector>
 
 #include "convert/track_builder.h"
 
@@ -25,6 +27,7 @@ struct FileNames {
 // What the command line asks for.
 enum class Request {
   convert,
+  list,
   help,
   version,
   usage_error,
@@ -32,13 +35,17 @@ enum class Request {
 
 struct CommandLine {
   Request request = Request::usage_error;
-  FileNames files;                // resolved; set for convert
-  convert::TrackOptions options;  // set for convert
+  FileNames files;                  // resolved; set for convert
+  std::vector<std::string> listed;  // resolved; set for list
+  convert::TrackOptions options;    // set for convert and list
+  bool quiet = false;
   // For a usage error, the line that names the problem (with its '\n');
   // empty when no argument was given at all.
   std::string problem;
 };
 
+// An empty file name is a usage error, and so is an output name that ends
+// in a path separator: it names a folder, not a file.
 CommandLine parse_command_line(int argc, const char* const* argv);
 
 // The argument with ".gdb" appended when it holds no '.' anywhere (directory

@@ -22,9 +22,11 @@ int run_tool(int argc, const char* const* argv) {
 #ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
-  // Diagnostics go with the messages, to standard output.
-  int status = driver::run(argc, argv, std::cout, std::cout);
+  // The messages go to standard output, the diagnostics that add to them
+  // to standard error.
+  int status = driver::run(argc, argv, std::cout, std::cerr);
   std::cout.flush();
+  std::cerr.flush();
   return status;
 }
 

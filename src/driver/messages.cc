@@ -88,4 +88,14 @@ std::string wrong_number_of_files(size_t found) {
   return "Expected two file names, found " + std::to_string(found) + "\n";
 }
 
+std::string nothing_to_list() {
+  return "Option '--list' needs at least one file name\n";
+}
+
+std::string empty_file_name() { return "Expected a file name, found ''\n"; }
+
+std::string names_a_folder(std::string_view name) {
+  return quoted(name) + " names a folder, not a file\n";
+}
+
 }  // namespace driver

@@ -49,6 +49,9 @@ std::string unknown_option(std::string_view option);
 std::string options_exclude_each_other(std::string_view first,
                                        std::string_view second);
 std::string wrong_number_of_files(size_t found);
+std::string nothing_to_list();
+std::string empty_file_name();
+std::string names_a_folder(std::string_view name);
 
 }  // namespace driver
 

@@ -118,21 +118,33 @@ bool OutputFile::open(const fs::path& path) {
   target_ = follow_links(path);
   std::error_code error;
   // Still a link after following: a loop, or a chain too long to follow.
-  if (fs::is_symlink(target_, error)) return false;
+  if (fs::is_symlink(target_, error)) {
+    error_ = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return false;
+  }
   fs::file_status status = fs::status(target_, error);
-  if (error && status.type() != fs::file_type::not_found) return false;
-  if (fs::is_directory(status)) return false;
+  if (error && status.type() != fs::file_type::not_found) {
+    error_ = error;
+    return false;
+  }
+  if (fs::is_directory(status)) {
+    error_ = std::make_error_code(std::errc::is_a_directory);
+    return false;
+  }
 
   if (fs::exists(status) && !fs::is_regular_file(status)) {
+    errno = 0;
     file_ = unbuffered(open_file(target_, "wb"));
-    if (file_) mode_ = Mode::direct;
-    return file_ != nullptr;
+    if (!file_) return fail_with_errno();
+    mode_ = Mode::direct;
+    return true;
   }
   if (fs::exists(status)) {
     // An existing output must be writable, as if it were opened for
     // writing; "r+b" checks that without changing it.
+    errno = 0;
     std::FILE* probe = open_file(target_, "r+b");
-    if (!probe) return false;
+    if (!probe) return fail_with_errno();
     std::fclose(probe);
     permissions_ = status.permissions();
   }
@@ -140,6 +152,7 @@ bool OutputFile::open(const fs::path& path) {
   std::mt19937_64 random = seeded_generator();
   for (int i = 0; i < TEMPORARY_NAME_TRIES; ++i) {
     fs::path candidate = temporary_name(target_, random);
+    errno = 0;
     file_ = unbuffered(create_new_file(candidate));
     if (file_) {
       mode_ = Mode::temporary;
@@ -147,20 +160,28 @@ bool OutputFile::open(const fs::path& path) {
       remove_temporary_on_signal(temporary_.c_str());
       return true;
     }
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) return fail_with_errno();
   }
+  return fail_with_errno();
+}
+
+bool OutputFile::fail_with_errno() {
+  error_ = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
   return false;
 }
 
 bool OutputFile::write(const uint8_t* data, size_t size) {
-  return file_ && std::fwrite(data, 1, size, file_) == size;
+  errno = 0;
+  if (file_ && std::fwrite(data, 1, size, file_) == size) return true;
+  return fail_with_errno();
 }
 
 bool OutputFile::commit() {
   if (!file_) return false;
+  errno = 0;
   int closed = std::fclose(file_);
   file_ = nullptr;
-  if (closed != 0) return false;
+  if (closed != 0) return fail_with_errno();
   if (mode_ == Mode::direct) {
     mode_ = Mode::closed;
     return true;
@@ -169,7 +190,10 @@ bool OutputFile::commit() {
   std::error_code error;
   if (permissions_) fs::permissions(temporary_, *permissions_, error);
   fs::rename(temporary_, target_, error);
-  if (error) return false;
+  if (error) {
+    error_ = error;
+    return false;
+  }
   keep_temporary_on_signal();
   temporary_.clear();
   mode_ = Mode::closed;

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "gdb/byte_writer.h"
 
@@ -61,8 +62,13 @@ class OutputFile : public gdb::ByteSink {
 
   Mode mode() const { return mode_; }
 
+  // Why open(), write() or commit() failed.
+  std::error_code error() const { return error_; }
+
  private:
   void discard();
+  // Keeps errno, or EIO if it is not set, as the error; returns false.
+  bool fail_with_errno();
 
   Mode mode_ = Mode::closed;
   std::filesystem::path target_;
@@ -70,6 +76,7 @@ class OutputFile : public gdb::ByteSink {
   std::filesystem::path temporary_;
   std::optional<std::filesystem::perms> permissions_;  // of an existing output
   std::FILE* file_ = nullptr;
+  std::error_code error_;
 };
 
 }  // namespace driver

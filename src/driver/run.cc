@@ -10,6 +10,9 @@
 
 #include "convert/route_to_track.h"
 #include "driver/command_line.h"
+#include "driver/diagnostics.h"
+#include "driver/input_file.h"
+#include "driver/list_files.h"
 #include "driver/messages.h"
 #include "driver/output_file.h"
 #include "driver/platform.h"
@@ -22,81 +25,108 @@ namespace fs = std::filesystem;
 
 using convert::Outcome;
 
-// The input file, read unbuffered: the ByteReader's buffer is the only one.
-class InputFile {
- public:
-  // Nothing is opened for a directory, which some systems let fopen open.
-  explicit InputFile(const fs::path& path) {
-    std::error_code error;
-    if (fs::is_directory(path, error)) return;
-    file_ = open_file(path, "rb");
-    if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
-  }
-  ~InputFile() { close(); }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-
-  bool is_open() const { return file_ != nullptr; }
-  std::FILE* get() const { return file_; }
-  void close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-  }
-
- private:
-  std::FILE* file_ = nullptr;
+// What the front end reports of a conversion: its outcome, and what a
+// diagnostic adds.
+struct Converted {
+  Outcome outcome = Outcome::converted;
+  std::string what;  // the file a diagnostic names
+  std::string why;   // the diagnostic's reason; empty for none
+  convert::ConversionReport report;
 };
 
-// Converts the named input into the named output.
-Outcome convert_files(const FileNames& names,
-                      const convert::TrackOptions& options,
-                      std::ostream& messages) {
+// Converts the named input into the named output. The limit messages go to
+// `messages` unless it is null.
+Converted convert_files(const FileNames& names,
+                        const convert::TrackOptions& options,
+                        std::ostream* messages) {
+  Converted result;
+  result.what = names.input;
   InputFile input(path_from_utf8(names.input));
-  if (!input.is_open()) return Outcome::cant_open_input;
+  if (!input.is_open()) {
+    result.outcome = Outcome::cant_open_input;
+    result.why = input.error().message();
+    return result;
+  }
   OutputFile output;
   if (!output.open(path_from_utf8(names.output))) {
-    return Outcome::cant_open_output;
+    result.outcome = Outcome::cant_open_output;
+    result.what = names.output;
+    result.why = output.error().message();
+    return result;
   }
 
-  gdb::FileSource source(input.get());
-  gdb::ByteReader reader(source);
+  gdb::ByteReader reader(input);
   gdb::ByteWriter writer(output);
-  Outcome outcome = convert::convert_stream(reader, writer, options, &messages);
+  result.outcome = convert::convert_stream(reader, writer, options, messages,
+                                           &result.report);
   // The input is closed before the output replaces it: some systems cannot
   // replace a file that is still open.
   input.close();
-  if (outcome == Outcome::converted && !output.commit()) {
-    outcome = Outcome::write_error;
+  if (result.outcome == Outcome::converted && !output.commit()) {
+    result.outcome = Outcome::write_error;
   }
-  return outcome;
+  if (result.outcome == Outcome::write_error) {
+    result.what = names.output;
+    result.why = "write error: " + output.error().message();
+  } else if (result.outcome != Outcome::converted) {
+    result.why =
+        failure_reason(result.outcome, result.report.failure, input.error());
+  }
+  return result;
 }
 
 // convert_files(), with the exceptions that can escape it as outcomes.
-// `detail` receives what an unexpected error said.
-Outcome convert_files_safely(const CommandLine& command_line,
-                             std::ostream& messages, std::string& detail) {
+Converted convert_files_safely(const CommandLine& command_line,
+                               std::ostream* messages) {
   // An exception unwinds through the files, which removes the temporary
   // output, before it is reported.
+  Converted failed;
+  failed.what = command_line.files.input;
   try {
     return convert_files(command_line.files, command_line.options, messages);
   } catch (const std::bad_alloc&) {
-    return Outcome::out_of_memory;
+    failed.outcome = Outcome::out_of_memory;
   } catch (const std::length_error&) {  // a string longer than memory allows
-    return Outcome::out_of_memory;
+    failed.outcome = Outcome::out_of_memory;
   } catch (const std::exception& error) {
-    detail = error.what();
-    return Outcome::unexpected_error;
+    failed.outcome = Outcome::unexpected_error;
+    failed.why = error.what();
   }
+  return failed;
+}
+
+// Runs a conversion and reports it: its message on `out`, diagnostics on
+// `err`. Quiet, a conversion that succeeds prints nothing.
+int convert_and_report(const CommandLine& command_line, std::ostream& out,
+                       std::ostream& err) {
+  const bool quiet = command_line.quiet;
+  Converted converted =
+      convert_files_safely(command_line, quiet ? nullptr : &out);
+  const Outcome outcome = converted.outcome;
+  Report report = report_of(outcome);
+  if (outcome == Outcome::converted) {
+    if (quiet) return report.exit_status;
+    for (const convert::CutRoute& route : converted.report.cut_routes) {
+      err << cut_route_line(command_line.files.output, route,
+                            command_line.options.capacity);
+    }
+    out << report.message;
+    return report.exit_status;
+  }
+  out << report.message;
+  if (outcome == Outcome::unexpected_error) {
+    out << converted.why << '\n';
+  } else if (!converted.why.empty()) {
+    err << diagnostic(converted.what, converted.why);
+  }
+  return report.exit_status;
 }
 
 }  // namespace
 
 int run(int argc, const char* const* argv, std::ostream& out,
         std::ostream& err) {
-  (void)err;  // nothing is added to the messages yet
   CommandLine command_line = parse_command_line(argc, argv);
-  Outcome outcome = Outcome::usage_error;
-  std::string detail;
   switch (command_line.request) {
     case Request::help:
       out << USAGE_MESSAGE << help_options();
@@ -104,17 +134,20 @@ int run(int argc, const char* const* argv, std::ostream& out,
     case Request::version:
       out << VERSION_PREFIX << RTETRK_VERSION << '\n';
       return EXIT_OK;
-    case Request::usage_error:
+    case Request::usage_error: {
       out << command_line.problem;
-      break;
+      Report report = report_of(Outcome::usage_error);
+      out << report.message;
+      if (argc <= 1) err << TRY_HELP_MESSAGE;
+      return report.exit_status;
+    }
+    case Request::list:
+      return list_files(command_line.listed, command_line.options,
+                        command_line.quiet, out, err);
     case Request::convert:
-      outcome = convert_files_safely(command_line, out, detail);
       break;
   }
-  Report report = report_of(outcome);
-  out << report.message;
-  if (outcome == Outcome::unexpected_error) out << detail << '\n';
-  return report.exit_status;
+  return convert_and_report(command_line, out, err);
 }
 
 }  // namespace driver

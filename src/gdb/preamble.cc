@@ -49,8 +49,8 @@ bool read_preamble_strings(ByteReader& in) {
 PreambleStatus check_preamble(ByteReader& in, GdbVersion& version) {
   PreambleHead head;
   PreambleStatus status = read_preamble_head(in, head);
-  if (status != PreambleStatus::ok) return status;
   version = head.version();
+  if (status != PreambleStatus::ok) return status;
   return read_preamble_strings(in) ? PreambleStatus::ok : failure_of(in);
 }
 
@@ -58,8 +58,8 @@ PreambleStatus copy_preamble(ByteReader& in, ByteWriter& out,
                              GdbVersion& version) {
   PreambleHead head;
   PreambleStatus status = read_preamble_head(in, head);
-  if (status != PreambleStatus::ok) return status;
   version = head.version();
+  if (status != PreambleStatus::ok) return status;
   write_preamble_head(out, head);
   WriteTee tee(out);
   in.start_tee(tee);

@@ -66,11 +66,13 @@ void write_preamble_head(ByteWriter& out, const PreambleHead& head);
 // teed, they reach the tee as they are read. False if the input fails.
 bool read_preamble_strings(ByteReader& in);
 
-// Checks the whole preamble and consumes it; stores the version letter.
+// Checks the whole preamble and consumes it. Stores the version letter once
+// it has been read, an unknown one too; 0 before that.
 PreambleStatus check_preamble(ByteReader& in, GdbVersion& version);
 
 // Checks the preamble and copies it to the output, storing the version
-// letter. Nothing is written unless the head is accepted.
+// letter as check_preamble() does. Nothing is written unless the head is
+// accepted.
 PreambleStatus copy_preamble(ByteReader& in, ByteWriter& out,
                              GdbVersion& version);
 

@@ -1,0 +1,134 @@
+#include "driver/diagnostics.h"
+
+namespace driver {
+
+namespace {
+
+constexpr char HEX[] = "0123456789ABCDEF";
+
+void append_hex(std::string& text, uint8_t byte) {
+  text += "\\x";
+  text += HEX[byte >> 4];
+  text += HEX[byte & 0x0F];
+}
+
+// The length of the valid UTF-8 sequence at the start of `bytes`, or 0.
+// Overlong forms, surrogates and values past U+10FFFF are not valid.
+size_t utf8_sequence(std::string_view bytes) {
+  auto at = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+  uint8_t lead = at(0);
+  size_t length;
+  uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length || at(1) < low || at(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (at(i) < 0x80 || at(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+std::string count_of(uint64_t count, std::string_view thing) {
+  return std::to_string(count) + " " + std::string(thing);
+}
+
+}  // namespace
+
+std::string diagnostic(std::string_view what, std::string_view why) {
+  return "rtetrk: " + std::string(what) + ": " + std::string(why) + "\n";
+}
+
+std::string printable(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    uint8_t byte = static_cast<uint8_t>(bytes[i]);
+    if (byte == '"' || byte == '\\') {
+      text += '\\';
+      text += static_cast<char>(byte);
+      ++i;
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      text += static_cast<char>(byte);
+      ++i;
+    } else if (size_t length = utf8_sequence(bytes.substr(i))) {
+      text.append(bytes.substr(i, length));
+      i += length;
+    } else {
+      append_hex(text, byte);
+      ++i;
+    }
+  }
+  return text;
+}
+
+std::string type_letter(uint8_t type) {
+  if ((type >= 'A' && type <= 'Z') || (type >= 'a' && type <= 'z')) {
+    return std::string(1, static_cast<char>(type));
+  }
+  std::string text;
+  append_hex(text, type);
+  return text;
+}
+
+std::string failure_reason(convert::Outcome outcome,
+                           const convert::Failure& failure,
+                           std::error_code error) {
+  using convert::Outcome;
+  if (outcome == Outcome::read_error) return "read error: " + error.message();
+  if (outcome == Outcome::not_gdb) {
+    switch (failure.preamble) {
+      case gdb::PreambleStatus::not_magic:
+        return "not a GDB file: it does not begin with \"MsRcf\"";
+      case gdb::PreambleStatus::unknown_version:
+        return "not a GDB file of a known version: version letter '" +
+               printable(std::string(1, static_cast<char>(failure.version))) +
+               "' (supported: 'k', 'l', 'm')";
+      default:
+        return "not a GDB file: it ends inside its preamble at byte " +
+               std::to_string(failure.at);
+    }
+  }
+  const std::string record = "record " + std::to_string(failure.record) +
+                             " at offset " +
+                             std::to_string(failure.record_offset);
+  if (!failure.header_read) {
+    if (failure.at == failure.record_offset) {
+      return "the file ends after " + count_of(failure.record - 1, "records") +
+             ", before its end record ('V')";
+    }
+    return "the file ends inside the header of " + record;
+  }
+  const std::string framed = record + " (type " +
+                             type_letter(failure.header.type) + ", " +
+                             count_of(failure.header.length, "bytes") + ")";
+  if (outcome == Outcome::track_too_long) {
+    return framed + ": the route's track would be too long for a record";
+  }
+  if (failure.status == gdb::ReadStatus::past_limit) {
+    return framed + ": the route's contents run past its length of " +
+           count_of(failure.header.length, "bytes");
+  }
+  return framed + ": the file ends inside this record, at byte " +
+         std::to_string(failure.at);
+}
+
+std::string cut_route_line(std::string_view output,
+                           const convert::CutRoute& route, uint32_t capacity) {
+  return diagnostic(output, "route \"" + printable(route.name) + "\" cut to " +
+                                count_of(capacity, "positions") + ": " +
+                                count_of(route.dropped, "link points") +
+                                " dropped; --split or --simplify keep them");
+}
+
+}  // namespace driver

@@ -1,0 +1,165 @@
+#include "driver/list_files.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "driver/diagnostics.h"
+#include "driver/input_file.h"
+#include "driver/messages.h"
+#include "driver/platform.h"
+
+namespace driver {
+
+namespace {
+
+using convert::Outcome;
+
+// The columns, right-aligned to these widths; the name is left-aligned and
+// padded to NAME_WIDTH, and a longer one pushes the rest of its row along.
+constexpr int RECORD_WIDTH = 7;
+constexpr int OFFSET_WIDTH = 12;
+constexpr int TYPE_WIDTH = 4;
+constexpr int BYTES_WIDTH = 11;
+constexpr size_t NAME_WIDTH = 20;
+constexpr int ROUTE_POINTS_WIDTH = 12;
+constexpr int LINK_POINTS_WIDTH = 11;
+constexpr int POSITIONS_WIDTH = 9;
+
+std::string right(std::string_view text, int width) {
+  std::string padded;
+  if (text.size() < static_cast<size_t>(width)) {
+    padded.assign(static_cast<size_t>(width) - text.size(), ' ');
+  }
+  return padded.append(text);
+}
+
+std::string right(uint64_t number, int width) {
+  return right(std::to_string(number), width);
+}
+
+std::string left(std::string text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string column_heading() {
+  return right("record", RECORD_WIDTH) + right("offset", OFFSET_WIDTH) + "  " +
+         left("type", TYPE_WIDTH) + right("bytes", BYTES_WIDTH) + "  " +
+         left("name", NAME_WIDTH) + right("route points", ROUTE_POINTS_WIDTH) +
+         right("link points", LINK_POINTS_WIDTH + 2) +
+         right("positions", POSITIONS_WIDTH + 2) + "  as tracks\n";
+}
+
+// Prints the heading once the preamble is accepted, then the rows.
+class RowPrinter : public convert::ListingObserver {
+ public:
+  RowPrinter(std::ostream* out, const std::string& name)
+      : out_(out), name_(name) {}
+
+  void begin(gdb::GdbVersion version) override {
+    if (!out_) return;
+    *out_ << name_ << ": GDB version " << static_cast<char>(version) << '\n'
+          << column_heading();
+  }
+
+  void record(const convert::RecordEntry& entry) override {
+    if (!out_) return;
+    std::string row = right(entry.number, RECORD_WIDTH) +
+                      right(entry.offset, OFFSET_WIDTH) + "  " +
+                      left(type_letter(entry.type), TYPE_WIDTH) +
+                      right(entry.length, BYTES_WIDTH);
+    if (const convert::RouteSummary* route = entry.route) {
+      row += "  " + left("\"" + printable(route->name) + "\"", NAME_WIDTH) +
+             right(route->route_points, ROUTE_POINTS_WIDTH) +
+             right(route->link_points, LINK_POINTS_WIDTH + 2) +
+             right(route->positions, POSITIONS_WIDTH + 2) + "  " +
+             describe_plan(route->plan);
+    }
+    *out_ << row << '\n';
+  }
+
+ private:
+  std::ostream* out_;
+  const std::string& name_;
+};
+
+std::string totals_line(const convert::ListingTotals& totals) {
+  std::string line = std::to_string(totals.records) +
+                     (totals.records == 1 ? " record" : " records");
+  std::string types;
+  for (size_t type = 0; type < totals.by_type.size(); ++type) {
+    if (totals.by_type[type] == 0) continue;
+    types += (types.empty() ? "" : ", ") +
+             std::to_string(totals.by_type[type]) + " " +
+             type_letter(static_cast<uint8_t>(type));
+  }
+  line += " (" + types + "), " + std::to_string(totals.routes) +
+          (totals.routes == 1 ? " route" : " routes") + ", " +
+          std::to_string(totals.track_positions) + " track positions\n";
+  return line;
+}
+
+// Lists one file; true if it was whole up to its end record.
+bool list_file(const std::string& name, const convert::TrackOptions& options,
+               bool quiet, std::ostream& out, std::ostream& err) {
+  InputFile input(path_from_utf8(name));
+  if (!input.is_open()) {
+    err << diagnostic(name, input.error().message());
+    out << report_of(Outcome::cant_open_input).message;
+    return false;
+  }
+  RowPrinter rows(quiet ? nullptr : &out, name);
+  gdb::ByteReader reader(input);
+  convert::ListingTotals totals;
+  convert::Failure failure;
+  Outcome outcome =
+      convert::list_stream(reader, options, rows, totals, failure);
+  if (outcome != Outcome::converted) {
+    err << diagnostic(name, failure_reason(outcome, failure, input.error()));
+    out << report_of(outcome).message;
+    return false;
+  }
+  if (quiet) return true;
+  out << totals_line(totals);
+  std::optional<uint64_t> size = input.regular_size();
+  if (size && *size > totals.end) {
+    uint64_t after = *size - totals.end;
+    out << after << (after == 1 ? " byte" : " bytes")
+        << " after the end record, never read or converted\n";
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string describe_plan(const convert::TrackPlan& plan) {
+  const std::string positions = std::to_string(plan.last_track);
+  if (plan.tracks > 1) {
+    std::string text = std::to_string(plan.tracks) + " tracks: ";
+    const std::string full = std::to_string(plan.full_track) + ", ";
+    for (uint64_t i = 1; i < plan.tracks; ++i) text += full;
+    return text + positions + " positions";
+  }
+  if (plan.dropped != 0) {
+    return "1 track, " + positions + " positions, " +
+           std::to_string(plan.dropped) + " link points dropped";
+  }
+  if (plan.simplified_from != 0) {
+    return "1 track, " + positions + " of " +
+           std::to_string(plan.simplified_from) + " positions";
+  }
+  return "1 track, " + positions + " positions";
+}
+
+int list_files(const std::vector<std::string>& files,
+               const convert::TrackOptions& options, bool quiet,
+               std::ostream& out, std::ostream& err) {
+  bool all_whole = true;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (i != 0 && !quiet) out << '\n';
+    if (!list_file(files[i], options, quiet, out, err)) all_whole = false;
+  }
+  return all_whole ? EXIT_OK : EXIT_FAILED;
+}
+
+}  // namespace driver
