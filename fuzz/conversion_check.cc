@@ -340,6 +340,46 @@ bool is_input_failure(gdb::ReadStatus status) {
          status == gdb::ReadStatus::corrupt;
 }
 
+// The listing of a file, as the tool lists it.
+struct Listed : public convert::ListingObserver {
+  void begin(gdb::GdbVersion) override {}
+  void record(const convert::RecordEntry& entry) override {
+    ++records;
+    if (entry.route) routes.push_back(*entry.route);
+  }
+
+  convert::Outcome outcome = convert::Outcome::converted;
+  uint64_t records = 0;
+  std::vector<convert::RouteSummary> routes;
+};
+
+Listed list_file(const uint8_t* file, size_t size,
+                 const RunSettings& settings) {
+  gdb::MemorySource source(file, size);
+  gdb::ByteReader in(source, settings.read_buffer);
+  Listed listed;
+  convert::ListingTotals totals;
+  convert::Failure failure;
+  listed.outcome =
+      convert::list_stream(in, settings.options, listed, totals, failure);
+  return listed;
+}
+
+// Whether the listing's plan for a route is the tracks that it must become.
+bool plan_matches(const convert::TrackPlan& plan, const RouteModel& route,
+                  const std::vector<ExpectedTrack>& tracks) {
+  if (plan.tracks != tracks.size() || plan.dropped != route.dropped) {
+    return false;
+  }
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    uint64_t size = tracks[i].subset ? *tracks[i].subset : tracks[i].count;
+    uint64_t planned =
+        i + 1 < tracks.size() ? plan.full_track : plan.last_track;
+    if (size != planned) return false;
+  }
+  return (plan.simplified_from != 0) == tracks.back().subset.has_value();
+}
+
 // The checks for a run that reported success.
 std::string check_converted(const uint8_t* file, size_t size,
                             const RunSettings& settings, const RunResult& run) {
@@ -370,6 +410,12 @@ std::string check_converted(const uint8_t* file, size_t size,
   uint8_t version = file[VERSION_OFFSET];
   uint64_t dropped = 0;
   size_t next = 0;  // the next record of the output
+  Listed listed = list_file(file, size, settings);
+  if (listed.outcome != Outcome::converted ||
+      listed.records != records.size()) {
+    return "the listing does not list the records that were converted";
+  }
+  size_t listed_route = 0;
   for (const Frame& in : records) {
     if (in.type != 'R' || options.keep_routes) {
       if (next == written.size() ||
@@ -385,7 +431,14 @@ std::string check_converted(const uint8_t* file, size_t size,
     }
     std::optional<RouteModel> route = model_route(file, in, options);
     if (!route) return "a route that does not fit in its record was converted";
-    for (const ExpectedTrack& expected : expected_tracks(*route, options)) {
+    const std::vector<ExpectedTrack> tracks = expected_tracks(*route, options);
+    if (listed_route == listed.routes.size() ||
+        listed.routes[listed_route].name != route->name ||
+        !plan_matches(listed.routes[listed_route].plan, *route, tracks)) {
+      return "the listing and the conversion disagree on a route's tracks";
+    }
+    ++listed_route;
+    for (const ExpectedTrack& expected : tracks) {
       if (next == written.size() || written[next].type != 'T') {
         return "a route was not followed by its tracks";
       }
@@ -478,6 +531,11 @@ std::string check_conversion(const uint8_t* file, size_t size,
   }
 
   std::optional<size_t> preamble = preamble_end(file, size);
+  if ((run.outcome == Outcome::not_gdb ||
+       run.outcome == Outcome::truncated_or_corrupt) &&
+      list_file(file, size, settings).outcome != run.outcome) {
+    return "the listing and the conversion fail differently";
+  }
   switch (run.outcome) {
     case Outcome::converted:
       return check_converted(file, size, settings, run);

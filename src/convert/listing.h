@@ -59,7 +59,7 @@ struct RecordEntry {
   uint64_t number = 0;  // from 1
   uint64_t offset = 0;  // of the record's header in the stream
   uint8_t type = 0;
-  uint32_t length = 0;  // of the body
+  uint32_t length = 0;                  // of the body
   const RouteSummary* route = nullptr;  // for a route only
 };
 
@@ -79,7 +79,7 @@ struct ListingTotals {
   std::array<uint64_t, 256> by_type = {};  // records of each type letter
   uint64_t routes = 0;
   uint64_t track_positions = 0;  // that the conversion would write
-  uint64_t end = 0;  // bytes up to the end of the end record
+  uint64_t end = 0;              // bytes up to the end of the end record
 };
 
 // Reads a whole GDB stream as the conversion would, up to and including the

@@ -13,8 +13,8 @@ Outcome convert_stream(gdb::ByteReader& in, gdb::ByteWriter& out,
   ConversionReport unused;
   ConversionReport& r = report ? *report : unused;
   gdb::GdbVersion version = 0;
-  Outcome outcome = preamble_outcome(gdb::copy_preamble(in, out, version),
-                                     in, r.failure);
+  Outcome outcome =
+      preamble_outcome(gdb::copy_preamble(in, out, version), in, r.failure);
   r.failure.version = version;
   if (outcome != Outcome::converted) return outcome;
 

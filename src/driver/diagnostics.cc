@@ -39,8 +39,10 @@ size_t utf8_sequence(std::string_view bytes) {
   return length;
 }
 
-std::string count_of(uint64_t count, std::string_view thing) {
-  return std::to_string(count) + " " + std::string(thing);
+// "1 record", "2 records": `things` is the plural.
+std::string count_of(uint64_t count, std::string_view things) {
+  if (count == 1) things.remove_suffix(1);
+  return std::to_string(count) + " " + std::string(things);
 }
 
 }  // namespace

@@ -44,19 +44,40 @@ Report report_of(convert::Outcome outcome) {
 }
 
 std::string help_options() {
-  return "  --max-points N  keep at most N positions in a track, from " +
+  return "       rtetrk --list [options] file[.gdb]...\n"
+         "Converts the routes of a GDB file into tracks that follow their"
+         " paths; every\n"
+         "other record is copied unchanged.\n"
+         "A file name with no '.' anywhere gets \".gdb\" added: trip means"
+         " trip.gdb.\n"
+         "\n"
+         "Options:\n"
+         "  --max-points N  a track holds at most N positions, from " +
          std::to_string(convert::MIN_TRACK_CAPACITY) + " to " +
-         std::to_string(convert::MAX_TRACK_CAPACITY) + " (default " +
+         std::to_string(convert::MAX_TRACK_CAPACITY) +
+         "\n"
+         "                  (default " +
          std::to_string(convert::MAX_TRACK_POINTS) +
          ")\n"
-         "  --split         make a longer route into several connected tracks\n"
-         "  --simplify      make a longer route into one track that keeps its"
-         " shape\n"
+         "  --split         a route with more positions than a track holds"
+         " becomes\n"
+         "                  several connected tracks\n"
+         "  --simplify      a route with more positions than a track holds"
+         " becomes\n"
+         "                  one track that keeps its shape\n"
          "  --keep-routes   keep each route and put its tracks after it\n"
+         "  --list          list each file's records and what a conversion"
+         " makes of\n"
+         "                  each route; nothing is written\n"
+         "  -q, --quiet     print nothing when a conversion succeeds\n"
          "  -h, --help      print this help and exit\n"
          "  --version       print the version and exit\n"
          "  --              end the options; a file name may then begin with"
-         " '-'\n";
+         " '-'\n"
+         "\n"
+         "Messages go to standard output, details of a failure to standard"
+         " error.\n"
+         "The README and the manual page (man rtetrk) say more.\n";
 }
 
 std::string option_takes_no_value(std::string_view option) {

@@ -9,6 +9,7 @@
 #include "convert/route_to_track.h"
 #include "driver/messages.h"
 #include "support/access.h"
+#include "support/run_tool.h"
 #include "support/temp_dir.h"
 
 namespace driver {
@@ -21,22 +22,8 @@ using gdbtest::distinct_links;
 using gdbtest::listing;
 using gdbtest::ScopedTempDir;
 
-struct Result {
-  int status;
-  std::string messages;     // standard output
-  std::string diagnostics;  // standard error
-};
-
-Result run_tool(const std::vector<std::string>& arguments) {
-  std::vector<const char*> argv = {"rtetrk"};
-  for (const std::string& argument : arguments)
-    argv.push_back(argument.c_str());
-  std::ostringstream messages;
-  std::ostringstream diagnostics;
-  int status =
-      run(static_cast<int>(argv.size()), argv.data(), messages, diagnostics);
-  return {status, messages.str(), diagnostics.str()};
-}
+using Result = gdbtest::RunResult;
+using gdbtest::run_tool;
 
 const Bytes OLD_OUTPUT = {'o', 'l', 'd'};
 

@@ -1,0 +1,296 @@
+// What the tool tells the user: diagnostics on standard error, quiet runs,
+// names that can't be meant, and the listing.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "convert/route_to_track.h"
+#include "driver/diagnostics.h"
+#include "driver/list_files.h"
+#include "driver/messages.h"
+#include "support/run_tool.h"
+#include "support/temp_dir.h"
+
+namespace driver {
+namespace {
+
+namespace fs = std::filesystem;
+using gdbtest::Builder;
+using gdbtest::Bytes;
+using gdbtest::listing;
+using gdbtest::run_tool;
+using gdbtest::ScopedTempDir;
+
+std::string reason(std::errc error) {
+  return std::make_error_code(error).message();
+}
+
+// A file with a waypoint, a route of `links` distinct link points and the
+// end record.
+Bytes file_with_route(uint32_t links, const std::string& name = "Long") {
+  return Builder()
+      .bytes(gdbtest::preamble('k'))
+      .record('W', {1, 2})
+      .record('R', gdbtest::route_body('k', name,
+                                       {{"P", gdbtest::distinct_links(links)}}))
+      .record('V', {0})
+      .build();
+}
+
+TEST(Report, DiagnosticsNameTheFileAndWhatWentWrong) {
+  ScopedTempDir dir;
+  fs::create_directory(dir.path() / "folder.gdb");
+  Bytes example = gdbtest::example_file('k');
+  const size_t preamble =
+      gdbtest::preamble('k', {"rtetrk", "example", "", "trip"}).size();
+  Bytes wrong_version = example;
+  wrong_version[11] = 'n';
+  Bytes route_overrun = file_with_route(3);
+  const size_t route_offset = gdbtest::preamble('k').size() + 7;
+  const uint32_t route_length = gdb::decode_u32le(&route_overrun[route_offset]);
+  route_overrun[route_offset] -= 1;  // the route's length, one byte short
+  const std::string overrun_length = std::to_string(route_length - 1);
+  struct Case {
+    const char* what;
+    Bytes input;  // none: the input is not written
+    std::string input_name;
+    std::string output_name;
+    const char* message;
+    std::string diagnostic;
+  };
+  const std::string in = dir / "in";
+  const std::string out = dir / "out";
+  const Case cases[] = {
+      {"missing input",
+       {},
+       dir / "missing",
+       out,
+       CANT_OPEN_INPUT_MESSAGE,
+       "rtetrk: " + (dir / "missing.gdb") + ": " +
+           reason(std::errc::no_such_file_or_directory) + "\n"},
+      {"input is a folder",
+       {},
+       dir / "folder",
+       out,
+       CANT_OPEN_INPUT_MESSAGE,
+       "rtetrk: " + (dir / "folder.gdb") + ": " +
+           reason(std::errc::is_a_directory) + "\n"},
+      {"output's folder missing", example, in, dir / "nowhere/out",
+       CANT_OPEN_OUTPUT_MESSAGE,
+       "rtetrk: " + (dir / "nowhere/out.gdb") + ": " +
+           reason(std::errc::no_such_file_or_directory) + "\n"},
+      {"not the magic",
+       {'M', 's', 'R', 'c', 'X', 0},
+       in,
+       out,
+       NOT_GDB_MESSAGE,
+       "rtetrk: " + (dir / "in.gdb") +
+           ": not a GDB file: it does not begin with \"MsRcf\"\n"},
+      {"unknown version", wrong_version, in, out, NOT_GDB_MESSAGE,
+       "rtetrk: " + (dir / "in.gdb") +
+           ": not a GDB file of a known version: version letter 'n' "
+           "(supported: 'k', 'l', 'm')\n"},
+      {"ends inside the preamble", Bytes(example.begin(), example.begin() + 14),
+       in, out, NOT_GDB_MESSAGE,
+       "rtetrk: " + (dir / "in.gdb") +
+           ": not a GDB file: it ends inside its preamble at byte 14\n"},
+      {"ends inside a record",
+       Bytes(example.begin(), example.begin() + preamble + 10), in, out,
+       TRUNCATED_MESSAGE,
+       "rtetrk: " + (dir / "in.gdb") + ": record 1 at offset " +
+           std::to_string(preamble) +
+           " (type W, 29 bytes): the file ends inside this record, at byte " +
+           std::to_string(preamble + 10) + "\n"},
+      {"ends between records",
+       Bytes(example.begin(), example.begin() + preamble + 34), in, out,
+       TRUNCATED_MESSAGE,
+       "rtetrk: " + (dir / "in.gdb") +
+           ": the file ends after 1 record, before its end record ('V')\n"},
+      {"route runs past its record", route_overrun, in, out, TRUNCATED_MESSAGE,
+       "rtetrk: " + (dir / "in.gdb") + ": record 2 at offset " +
+           std::to_string(route_offset) + " (type R, " + overrun_length +
+           " bytes): the route's contents run past its length of " +
+           overrun_length + " bytes\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.input.empty()) gdbtest::write_file(dir / "in.gdb", c.input);
+    gdbtest::RunResult r = run_tool({c.input_name, c.output_name});
+    EXPECT_EQ(r.status, EXIT_FAILED);
+    EXPECT_EQ(r.messages, c.message);
+    EXPECT_EQ(r.diagnostics, c.diagnostic);
+    EXPECT_FALSE(fs::exists(dir.path() / "out.gdb"));
+  }
+}
+
+TEST(Report, NoArgumentsPointsToTheHelp) {
+  gdbtest::RunResult r = run_tool({});
+  EXPECT_EQ(r.status, EXIT_USAGE);
+  EXPECT_EQ(r.messages, USAGE_MESSAGE);
+  EXPECT_EQ(r.diagnostics, TRY_HELP_MESSAGE);
+  // With arguments, the problem line says what is wrong.
+  EXPECT_EQ(run_tool({"a"}).diagnostics, "");
+}
+
+TEST(Report, NamesThatCannotBeMeantAreUsageErrors) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+  fs::create_directory(dir.path() / "adir");
+  const std::string trip = dir / "trip";
+  const std::string folder = dir / "adir/";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {{trip, ""}, "Expected a file name, found ''\n"},
+      {{"", trip}, "Expected a file name, found ''\n"},
+      {{"--list", trip, ""}, "Expected a file name, found ''\n"},
+      {{"--list"}, "Option '--list' needs at least one file name\n"},
+      {{trip, folder}, "'" + folder + "' names a folder, not a file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    gdbtest::RunResult r = run_tool(c.arguments);
+    EXPECT_EQ(r.status, EXIT_USAGE);
+    EXPECT_EQ(r.messages, c.problem + USAGE_MESSAGE);
+    EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"trip.gdb", "adir"}));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "adir"));
+  }
+}
+
+TEST(Report, CutRoutesAreNamedOnStandardErrorUnlessQuiet) {
+  ScopedTempDir dir;
+  const uint32_t over = convert::MAX_TRACK_POINTS + 2;
+  gdbtest::write_file(dir / "in.gdb", file_with_route(over, "Lo\"ng"));
+  const std::string two_limits =
+      std::string(convert::ROUTE_POINT_LIMIT_MESSAGE) +
+      convert::ROUTE_POINT_LIMIT_MESSAGE;
+
+  gdbtest::RunResult r = run_tool({dir / "in", dir / "out"});
+  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.messages, two_limits + DONE_MESSAGE);
+  EXPECT_EQ(r.diagnostics, "rtetrk: " + (dir / "out.gdb") +
+                               ": route \"Lo\\\"ng\" cut to 10000 positions: 2 "
+                               "link points dropped; --split or --simplify "
+                               "keep them\n");
+  Bytes converted = *gdbtest::read_file(dir / "out.gdb");
+
+  for (const char* quiet : {"-q", "--quiet"}) {
+    fs::remove(dir.path() / "out.gdb");
+    r = run_tool({quiet, dir / "in", dir / "out"});
+    EXPECT_EQ(r.status, EXIT_OK);
+    EXPECT_EQ(r.messages, "");
+    EXPECT_EQ(r.diagnostics, "");
+    EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), converted);
+  }
+  // A failure is reported all the same.
+  r = run_tool({"-q", dir / "missing", dir / "out"});
+  EXPECT_EQ(r.status, EXIT_FAILED);
+  EXPECT_EQ(r.messages, CANT_OPEN_INPUT_MESSAGE);
+  EXPECT_NE(r.diagnostics, "");
+}
+
+TEST(Report, PrintableKeepsUtf8AndEscapesTheRest) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Trip 1", "Trip 1"},
+      {"R\xC3\xBC"
+       "ckweg",
+       "R\xC3\xBC"
+       "ckweg"},  // ü
+      {"\xE2\x82\xAC \xF0\x9F\x9A\xB2", "\xE2\x82\xAC \xF0\x9F\x9A\xB2"},
+      {"say \"hi\" \\o/", "say \\\"hi\\\" \\\\o/"},
+      {"tab\there\x7F", "tab\\x09here\\x7F"},
+      {"\xFC"
+       "ber",
+       "\\xFCber"},                         // Latin-1, not UTF-8
+      {"\xC3", "\\xC3"},                    // cut sequence
+      {"\xC0\xAF", "\\xC0\\xAF"},           // overlong
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // surrogate
+      {std::string("a\0b", 3), "a\\x00b"},
+  };
+  for (const auto& [bytes, shown] : cases) {
+    EXPECT_EQ(printable(bytes), shown);
+  }
+  EXPECT_EQ(type_letter('R'), "R");
+  EXPECT_EQ(type_letter('1'), "\\x31");
+  EXPECT_EQ(type_letter(0xFF), "\\xFF");
+}
+
+TEST(Report, PlansAreDescribedInTheirFixedForms) {
+  const std::pair<convert::TrackPlan, std::string> cases[] = {
+      {{1, 0, 24, 0, 0}, "1 track, 24 positions"},
+      {{1, 0, 10000, 14990, 0},
+       "1 track, 10000 positions, 14990 link points dropped"},
+      {{3, 10000, 5002, 0, 0}, "3 tracks: 10000, 10000, 5002 positions"},
+      {{1, 0, 10000, 0, 24990}, "1 track, 10000 of 24990 positions"},
+  };
+  for (const auto& [plan, text] : cases) EXPECT_EQ(describe_plan(plan), text);
+}
+
+TEST(Report, ListShowsRecordsAndRoutesAndWritesNothing) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file('m'));
+  Bytes tail = gdbtest::example_file('k');
+  tail.insert(tail.end(), {1, 2, 3});
+  gdbtest::write_file(dir / "tail.gdb", tail);
+  Bytes cut = gdbtest::example_file('k');
+  cut.resize(cut.size() - 60);
+  gdbtest::write_file(dir / "cut.gdb", cut);
+  const std::set<std::string> files = {"trip.gdb", "tail.gdb", "cut.gdb"};
+
+  const std::string heading =
+      " record      offset  type      bytes  name                route "
+      "points  link points  positions  as tracks\n";
+  gdbtest::RunResult r = run_tool({"--list", dir / "trip"});
+  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.messages,
+            (dir / "trip.gdb") + ": GDB version m\n" + heading +
+                "      1          41  W            29\n"
+                "      2          75  R           357  \"Trip\"            "
+                "             3            7          5  1 track, 5 "
+                "positions\n"
+                "      3         437  T            45\n"
+                "      4         487  V             4\n"
+                "4 records (1 R, 1 T, 1 V, 1 W), 1 route, 5 track "
+                "positions\n");
+  EXPECT_EQ(r.diagnostics, "");
+
+  r = run_tool({"--list", "--split", "--max-points", "3", dir / "tail"});
+  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_NE(r.messages.find("  2 tracks: 3, 3 positions\n"), std::string::npos);
+  EXPECT_NE(r.messages.find("\n3 bytes after the end record, never read or "
+                            "converted\n"),
+            std::string::npos);
+
+  // A bad file: its rows up to the failure, its message and diagnostic;
+  // the next file is listed all the same.
+  r = run_tool({"--list", dir / "cut", dir / "trip"});
+  EXPECT_EQ(r.status, EXIT_FAILED);
+  size_t failure = r.messages.find(TRUNCATED_MESSAGE);
+  ASSERT_NE(failure, std::string::npos);
+  EXPECT_NE(r.messages.rfind("      1          41  W", failure),
+            std::string::npos);
+  EXPECT_NE(r.messages.find((dir / "trip.gdb") + ": GDB version m", failure),
+            std::string::npos);
+  EXPECT_EQ(
+      r.diagnostics.rfind("rtetrk: " + (dir / "cut.gdb") + ": record ", 0), 0u);
+
+  // Quiet: a check of the files, answered by the exit status.
+  r = run_tool({"--list", "-q", dir / "trip", dir / "tail"});
+  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.messages + r.diagnostics, "");
+  r = run_tool({"--list", "--quiet", dir / "trip", dir / "cut"});
+  EXPECT_EQ(r.status, EXIT_FAILED);
+  EXPECT_EQ(r.messages, TRUNCATED_MESSAGE);
+  EXPECT_NE(r.diagnostics, "");
+
+  EXPECT_EQ(listing(dir.path()), files);
+}
+
+}  // namespace
+}  // namespace driver

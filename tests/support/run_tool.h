@@ -1,0 +1,34 @@
+// Runs the tool in-process on a command line, for the front end's tests.
+
+#ifndef RTETRK_TESTS_SUPPORT_RUN_TOOL_H_
+#define RTETRK_TESTS_SUPPORT_RUN_TOOL_H_
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+
+namespace gdbtest {
+
+struct RunResult {
+  int status;
+  std::string messages;     // standard output
+  std::string diagnostics;  // standard error
+};
+
+inline RunResult run_tool(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv = {"rtetrk"};
+  for (const std::string& argument : arguments) {
+    argv.push_back(argument.c_str());
+  }
+  std::ostringstream messages;
+  std::ostringstream diagnostics;
+  int status = driver::run(static_cast<int>(argv.size()), argv.data(), messages,
+                           diagnostics);
+  return {status, messages.str(), diagnostics.str()};
+}
+
+}  // namespace gdbtest
+
+#endif  // RTETRK_TESTS_SUPPORT_RUN_TOOL_H_
