@@ -4,6 +4,10 @@
 #include "driver/run.h"
 
 #ifdef _WIN32
+#include <windows.h>
+
+#include <memory>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -37,13 +41,27 @@ int run_tool(int argc, const char* const* argv) {
 // gets would have lost every character outside the code page. Standard
 // output stays in text mode, so each message ends in CR LF there.
 int wmain(int argc, wchar_t** argv) {
+  // On a console, text goes through its wide-character output: names
+  // outside the console's code page show as they are.
+  std::unique_ptr<std::streambuf> console_out =
+      driver::console_buffer(STD_OUTPUT_HANDLE);
+  std::unique_ptr<std::streambuf> console_err =
+      driver::console_buffer(STD_ERROR_HANDLE);
+  std::streambuf* file_out = std::cout.rdbuf();
+  std::streambuf* file_err = std::cerr.rdbuf();
+  if (console_out) std::cout.rdbuf(console_out.get());
+  if (console_err) std::cerr.rdbuf(console_err.get());
   std::vector<std::string> arguments = driver::utf8_arguments(argc, argv);
   std::vector<const char*> pointers;
   for (const std::string& argument : arguments) {
     pointers.push_back(argument.c_str());
   }
   pointers.push_back(nullptr);
-  return run_tool(argc, pointers.data());
+  int status = run_tool(argc, pointers.data());
+  // The console buffers go with this function; the streams outlive it.
+  std::cout.rdbuf(file_out);
+  std::cerr.rdbuf(file_err);
+  return status;
 }
 #else
 int main(int argc, char** argv) { return run_tool(argc, argv); }

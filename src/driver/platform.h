@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,12 @@ void remove_file(const std::filesystem::path::value_type* name);
 // The wide command line arguments of wmain, converted to UTF-8. An unpaired
 // surrogate becomes U+FFFD.
 std::vector<std::string> utf8_arguments(int argc, const wchar_t* const* argv);
+
+// Where `stream` (STD_OUTPUT_HANDLE or STD_ERROR_HANDLE) is a console, a
+// stream buffer that writes UTF-8 text through the console's wide-character
+// output, so that text outside the console's code page shows as it is;
+// null where it is a file or a pipe, which get the bytes unchanged.
+std::unique_ptr<std::streambuf> console_buffer(unsigned long stream);
 #endif
 
 }  // namespace driver
