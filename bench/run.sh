@@ -174,7 +174,6 @@ for profile in "${PROFILES[@]}"; do
     "${took[$profile,cat]}" "${took[$profile,dd]}" "${ratio_cat[$profile]}" \
     "(${ratio_cat[$profile,range]})" "${ratio_dd[$profile]}"
 done
-echo "targets: rtetrk/cat at most 1.2 (records) and 1.5 (routes)"
 echo
 printf '%-8s %28s %32s\n' profile "peak RSS KiB: 1M / 64M / 1G" "rtetrk MiB/s: 64M / 256M / 1G"
 for profile in "${PROFILES[@]}"; do
@@ -182,4 +181,3 @@ for profile in "${PROFILES[@]}"; do
     "${rss[$profile,1M]} / ${rss[$profile,64M]} / ${rss[$profile,1G]}" \
     "${rate[$profile,64M]} / ${rate[$profile,256M]} / ${rate[$profile,1G]}"
 done
-echo "target: peak RSS at most 4096 KiB at every size"
