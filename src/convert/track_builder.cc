@@ -1,6 +1,7 @@
 #include "convert/track_builder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "convert/simplify.h"
 #include "convert/track_record.h"
@@ -17,6 +18,33 @@ constexpr size_t MAX_INITIAL_STORE = 64 * 1024;
 std::string split_track_name(const std::string& name, uint32_t number) {
   if (number == 1) return name;
   return name + " #" + std::to_string(number);
+}
+
+// A position's 8 bytes as one word, for comparing and copying it whole.
+uint64_t position_word(const Position& position) {
+  static_assert(sizeof(Position) == sizeof(uint64_t), "two packed u32");
+  uint64_t word;
+  std::memcpy(&word, &position, sizeof word);
+  return word;
+}
+
+// Prints the limit message `count` times, many to a write.
+void print_limit_messages(std::ostream& messages, uint64_t count) {
+  constexpr size_t MESSAGE_BYTES = sizeof ROUTE_POINT_LIMIT_MESSAGE - 1;
+  constexpr size_t MESSAGES_A_WRITE = 256;
+  static const std::string block = [] {
+    std::string text;
+    for (size_t i = 0; i < MESSAGES_A_WRITE; ++i)
+      text += ROUTE_POINT_LIMIT_MESSAGE;
+    return text;
+  }();
+  while (count != 0) {
+    const size_t now =
+        static_cast<size_t>(std::min<uint64_t>(count, MESSAGES_A_WRITE));
+    messages.write(block.data(),
+                   static_cast<std::streamsize>(now * MESSAGE_BYTES));
+    count -= now;
+  }
 }
 
 }  // namespace
@@ -62,11 +90,13 @@ void TrackBuilder::add_positions(const Position* positions, size_t count) {
     size_t run = std::min(static_cast<size_t>(end - next), capacity - held_);
     reserve_slots(held_ + run);
     Position* stored = store_.data() + held_;
-    Position last = stored[-1];
+    // Each position is compared as one 64-bit word, with no branch.
+    uint64_t last = position_word(stored[-1]);
     for (const Position* stop = next + run; next != stop; ++next) {
-      *stored = *next;
-      stored += *next != last;
-      last = *next;
+      const uint64_t word = position_word(*next);
+      std::memcpy(static_cast<void*>(stored), &word, sizeof word);
+      stored += word != last;
+      last = word;
     }
     held_ = static_cast<size_t>(stored - store_.data());
   }
@@ -77,10 +107,7 @@ void TrackBuilder::add_beyond_capacity(const Position* positions,
                                        size_t count) {
   if (options_.long_route == LongRoute::cut) {
     dropped_ += count;
-    if (messages_) {
-      for (size_t i = 0; i < count; ++i)
-        *messages_ << ROUTE_POINT_LIMIT_MESSAGE;
-    }
+    if (messages_) print_limit_messages(*messages_, count);
     return;
   }
   for (const Position* next = positions; next != positions + count; ++next) {

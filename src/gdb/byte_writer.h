@@ -8,6 +8,10 @@
 // the failure once. The code that produces the bytes therefore needs no
 // checks of its own.
 //
+// Code that writes many small fields of its own can also put them straight
+// into the buffer: room() shows the free part of it and advance() takes
+// what was put there, which saves a copy and a check per field.
+//
 // finish() ends the writing: it flushes and then lets the sink finish, so
 // that a sink that writes in the background has written everything, or has
 // said that it could not, before the output is closed.
@@ -19,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace gdb {
@@ -82,6 +87,13 @@ class ByteWriter {
     write_slow(data, size);
   }
 
+  // The free part of the buffer: up to room_size() bytes may be put at
+  // room(), and advance() then takes them as written. The room is empty
+  // when the buffer is full; a write() or put() makes it anew.
+  uint8_t* room() { return next_; }
+  size_t room_size() const { return static_cast<size_t>(end_ - next_); }
+  void advance(size_t count) { next_ += count; }
+
   // Hands every buffered byte to the sink. False if any write so far failed.
   bool flush();
 
@@ -98,7 +110,9 @@ class ByteWriter {
   void write_slow(const uint8_t* data, size_t size);
 
   ByteSink& sink_;
-  std::vector<uint8_t> buffer_;
+  // Not cleared: only bytes written into it are ever handed on.
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t buffer_size_;
   uint8_t* next_;
   uint8_t* end_;
   bool failed_ = false;
