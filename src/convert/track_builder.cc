@@ -10,8 +10,10 @@ namespace convert {
 
 namespace {
 
-// Positions reserved up front; a larger capacity grows the store as needed.
-constexpr size_t MAX_INITIAL_STORE = 64 * 1024;
+// Positions reserved up front. The store doubles as a route needs more, and
+// keeps its size for the routes after it, so a file of many routes grows it
+// a few times at most; a file of small routes never makes it large.
+constexpr size_t MAX_INITIAL_STORE = 256;
 
 // The name of a route's track number `number`, counted from 1: the route's
 // name for the first, "<name> #<number>" for the others.
@@ -57,7 +59,7 @@ TrackBuilder::TrackBuilder(gdb::ByteWriter& out, gdb::GdbVersion version,
       messages_(messages),
       write_while_reading_(options.long_route == LongRoute::split &&
                            !options.keep_routes) {
-  // Room for a full track and the position that starts the next one.
+  // Room for the first positions of a route; more is made as it needs.
   reserve_slots(
       std::min<size_t>(size_t{options.capacity} + 1, MAX_INITIAL_STORE));
 }
