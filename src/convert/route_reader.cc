@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gdb/le.h"
+#include "gdb/predict.h"
 #include "gdb/primitives.h"
 
 namespace convert {
@@ -118,8 +119,14 @@ bool read_link_points(gdb::ByteReader& in, uint32_t count, PositionRun& run) {
       const size_t most = std::min({room, size_t{count}, sure});
       for (size_t i = 0; i < most; ++i) {
         slot[i] = decode_position(next);
-        next += LINK_POINT_MIN_BYTES +
-                gdb::OPTIONAL_BYTES * (next[POSITION_BYTES] != 0);
+        // A branch rather than arithmetic on the flag: where the next link
+        // point starts is then predicted, not waited for, and the flag is
+        // mostly 0.
+        if (RTETRK_UNLIKELY(next[POSITION_BYTES] != 0)) {
+          next += LINK_POINT_MAX_BYTES;
+        } else {
+          next += LINK_POINT_MIN_BYTES;
+        }
       }
       run.used(most);
       count -= static_cast<uint32_t>(most);

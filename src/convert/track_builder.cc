@@ -5,15 +5,18 @@
 
 #include "convert/simplify.h"
 #include "convert/track_record.h"
+#include "gdb/predict.h"
 
 namespace convert {
 
 namespace {
 
-// Positions reserved up front. The store doubles as a route needs more, and
-// keeps its size for the routes after it, so a file of many routes grows it
-// a few times at most; a file of small routes never makes it large.
-constexpr size_t MAX_INITIAL_STORE = 256;
+// Room reserved up front: a full track of the default capacity and more.
+// Memory is touched only as a route fills it, and a larger capacity grows
+// the store as a route needs.
+constexpr size_t MAX_INITIAL_STORE = 16 * 1024;
+// Slots made at first, before any route needs them.
+constexpr size_t FIRST_SLOTS = 256;
 
 // The name of a route's track number `number`, counted from 1: the route's
 // name for the first, "<name> #<number>" for the others.
@@ -59,14 +62,19 @@ TrackBuilder::TrackBuilder(gdb::ByteWriter& out, gdb::GdbVersion version,
       messages_(messages),
       write_while_reading_(options.long_route == LongRoute::split &&
                            !options.keep_routes) {
-  // Room for the first positions of a route; more is made as it needs.
-  reserve_slots(
-      std::min<size_t>(size_t{options.capacity} + 1, MAX_INITIAL_STORE));
+  // Room for a full track and the position that starts the next one.
+  const size_t room =
+      std::min<size_t>(size_t{options.capacity} + 1, MAX_INITIAL_STORE);
+  store_.reserve(room);
+  store_.resize(std::min(room, FIRST_SLOTS));
 }
 
 void TrackBuilder::reserve_slots(size_t slots) {
   if (slots <= store_.size()) return;
-  store_.resize(std::max(slots, 2 * store_.size()));
+  // The store doubles, but not past the room reserved while that suffices.
+  size_t size = std::max(slots, 2 * store_.size());
+  if (slots <= store_.capacity()) size = std::min(size, store_.capacity());
+  store_.resize(size);
 }
 
 void TrackBuilder::begin_route(std::string_view name) {
@@ -92,12 +100,14 @@ void TrackBuilder::add_positions(const Position* positions, size_t count) {
     size_t run = std::min(static_cast<size_t>(end - next), capacity - held_);
     reserve_slots(held_ + run);
     Position* stored = store_.data() + held_;
-    // Each position is compared as one 64-bit word, with no branch.
+    // Each position is compared as one 64-bit word. It is stored in any
+    // case and kept by a branch, which is predicted (repeats are rare), so
+    // that where the next one goes is not waited for.
     uint64_t last = position_word(stored[-1]);
     for (const Position* stop = next + run; next != stop; ++next) {
       const uint64_t word = position_word(*next);
       std::memcpy(static_cast<void*>(stored), &word, sizeof word);
-      stored += word != last;
+      if (RTETRK_LIKELY(word != last)) ++stored;
       last = word;
     }
     held_ = static_cast<size_t>(stored - store_.data());

@@ -13,6 +13,7 @@
 #include "driver/messages.h"
 #include "driver/output_file.h"
 #include "driver/platform.h"
+#include "gdb/threaded_sink.h"
 
 namespace driver {
 
@@ -60,7 +61,9 @@ Outcome convert_files(const FileNames& names,
 
   gdb::FileSource source(input.get());
   gdb::ByteReader reader(source);
-  gdb::ByteWriter writer(output);
+  // A large output is written on a thread of its own.
+  gdb::ThreadedSink sink(output);
+  gdb::ByteWriter writer(sink);
   Outcome outcome = convert::convert_stream(reader, writer, options, &messages);
   // The input is closed before the output replaces it: some systems cannot
   // replace a file that is still open.

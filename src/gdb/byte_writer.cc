@@ -24,10 +24,13 @@ ByteWriter::ByteWriter(ByteSink& sink, size_t buffer_size)
 
 void ByteWriter::drain() {
   size_t count = static_cast<size_t>(next_ - buffer_.get());
-  if (count != 0 && !failed_ && !sink_.write(buffer_.get(), count)) {
+  if (count != 0 && !failed_ &&
+      !sink_.write_buffer(buffer_, count, buffer_size_)) {
     failed_ = true;
   }
+  // The sink may have put another buffer in this one's place.
   next_ = buffer_.get();
+  end_ = next_ + buffer_size_;
 }
 
 void ByteWriter::write_slow(const uint8_t* data, size_t size) {

@@ -1,8 +1,9 @@
 // Buffered, forward-only writing of a byte stream.
 //
 // ByteWriter collects bytes in a fixed buffer and hands full buffers to a
-// ByteSink; until flush(), every write the sink gets is a whole number of
-// buffers. Of a block larger than the room left, the whole buffers' worth
+// ByteSink (through write_buffer(), so that a sink may swap the buffer for
+// another rather than copy it); until flush(), every write the sink gets is
+// a whole number of buffers. Of a block larger than the room left, the whole buffers' worth
 // that follow the top-up go to the sink without being copied. The first
 // failed write is remembered: later writes are dropped, and flush() reports
 // the failure once. The code that produces the bytes therefore needs no
@@ -36,6 +37,16 @@ class ByteSink {
   // call only: a sink that keeps bytes beyond it must copy them. After a
   // false result, no further write is made.
   virtual bool write(const uint8_t* data, size_t size) = 0;
+  // Writes the first `size` bytes of a writer's full buffer, a block of
+  // `capacity` bytes. A sink that writes in the background may keep the
+  // block, with no copy, and put another block of the same capacity in its
+  // place for the writer to fill next; the default writes the bytes and
+  // leaves the block as it was. False as for write().
+  virtual bool write_buffer(std::unique_ptr<uint8_t[]>& block, size_t size,
+                            size_t capacity) {
+    (void)capacity;
+    return write(block.get(), size);
+  }
   // Called once after the last write. A sink that works in the background
   // waits here until everything handed to it is written. False if any of
   // it could not be written.
