@@ -135,6 +135,7 @@ bool OutputFile::open(const fs::path& path) {
     if (!probe) return false;
     std::fclose(probe);
     permissions_ = status.permissions();
+    replaces_ = true;
   }
 
   std::mt19937_64 random = seeded_generator();
@@ -153,14 +154,19 @@ bool OutputFile::open(const fs::path& path) {
 }
 
 bool OutputFile::write(const uint8_t* data, size_t size) {
-  return file_ && std::fwrite(data, 1, size, file_) == size;
+  return file_ && output_calls().write(file_, data, size);
 }
 
 bool OutputFile::commit() {
   if (!file_) return false;
-  int closed = std::fclose(file_);
+  OutputCalls& calls = output_calls();
+  // A temporary that is to replace a file is on the device before it takes
+  // the file's place; a failed sync is not retried.
+  const bool durable = mode_ == Mode::temporary && replaces_;
+  bool written = calls.flush(file_) && (!durable || calls.sync(file_));
+  written = std::fclose(file_) == 0 && written;
   file_ = nullptr;
-  if (closed != 0) return false;
+  if (!written) return false;
   if (mode_ == Mode::direct) {
     mode_ = Mode::closed;
     return true;
@@ -168,12 +174,12 @@ bool OutputFile::commit() {
 
   std::error_code error;
   if (permissions_) fs::permissions(temporary_, *permissions_, error);
-  fs::rename(temporary_, target_, error);
-  if (error) return false;
+  if (!calls.rename(temporary_, target_, durable)) return false;
   keep_temporary_on_signal();
   temporary_.clear();
   mode_ = Mode::closed;
-  return true;
+  // The new name as well: the directory's entry is on the device.
+  return !durable || calls.sync_directory(target_.parent_path());
 }
 
 void OutputFile::discard() {
