@@ -208,14 +208,14 @@ std::vector<std::string> traced_calls(const fs::path& strace,
   std::vector<std::string> calls;
   std::ifstream in(trace);
   for (std::string line; std::getline(in, line);) {
-    // "PID call(...) = result"; exits and signals are not calls.
-    size_t call = line.find(' ');
+    // "PID call(...) = result", the PID padded with spaces; exits and
+    // signals are not calls.
+    size_t call = line.find_first_not_of(' ', line.find(' '));
     if (call == std::string::npos || line.find('(') == std::string::npos ||
-        line.compare(call + 1, 3, "+++") == 0 ||
-        line.compare(call + 1, 3, "---") == 0) {
+        line.compare(call, 3, "+++") == 0 || line.compare(call, 3, "---") == 0) {
       continue;
     }
-    calls.push_back(line.substr(call + 1));
+    calls.push_back(line.substr(call));
   }
   fs::remove(trace);
   return calls;
