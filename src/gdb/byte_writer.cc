@@ -15,8 +15,7 @@ bool MemorySink::write(const uint8_t* data, size_t size) {
 }
 
 ByteWriter::ByteWriter(ByteSink& sink, size_t buffer_size)
-    : sink_(sink),
-      buffer_size_(std::max<size_t>(buffer_size, 1)) {
+    : sink_(sink), buffer_size_(std::max<size_t>(buffer_size, 1)) {
   buffer_.reset(new uint8_t[buffer_size_]);
   next_ = buffer_.get();
   end_ = next_ + buffer_size_;

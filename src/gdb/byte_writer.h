@@ -3,10 +3,10 @@
 // ByteWriter collects bytes in a fixed buffer and hands full buffers to a
 // ByteSink (through write_buffer(), so that a sink may swap the buffer for
 // another rather than copy it); until flush(), every write the sink gets is
-// a whole number of buffers. Of a block larger than the room left, the whole buffers' worth
-// that follow the top-up go to the sink without being copied. The first
-// failed write is remembered: later writes are dropped, and flush() reports
-// the failure once. The code that produces the bytes therefore needs no
+// a whole number of buffers. Of a block larger than the room left, the whole
+// buffers' worth that follow the top-up go to the sink without being copied.
+// The first failed write is remembered: later writes are dropped, and flush()
+// reports the failure once. The code that produces the bytes therefore needs no
 // checks of its own.
 //
 // Code that writes many small fields of its own can also put them straight

@@ -56,8 +56,8 @@ bool ThreadedSink::write(const uint8_t* data, size_t size) {
   return target_.write(data, size);
 }
 
-bool ThreadedSink::write_buffer(std::unique_ptr<uint8_t[]>& block,
-                                size_t size, size_t capacity) {
+bool ThreadedSink::write_buffer(std::unique_ptr<uint8_t[]>& block, size_t size,
+                                size_t capacity) {
   if (!start_if_due(size)) {
     written_ += size;
     return target_.write(block.get(), size);

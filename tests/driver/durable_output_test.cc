@@ -212,7 +212,8 @@ std::vector<std::string> traced_calls(const fs::path& strace,
     // signals are not calls.
     size_t call = line.find_first_not_of(' ', line.find(' '));
     if (call == std::string::npos || line.find('(') == std::string::npos ||
-        line.compare(call, 3, "+++") == 0 || line.compare(call, 3, "---") == 0) {
+        line.compare(call, 3, "+++") == 0 ||
+        line.compare(call, 3, "---") == 0) {
       continue;
     }
     calls.push_back(line.substr(call));
