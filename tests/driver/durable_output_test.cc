@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_file.h"
+#include "convert/record_loop.h"
 #include "driver/messages.h"
 #include "driver/platform.h"
 #include "driver/run.h"
@@ -132,6 +134,34 @@ TEST(DurableOutput, ReplacedFileIsSyncedBeforeItsRenameAndItsDirectoryAfter) {
     EXPECT_EQ(gdbtest::read_file(dir / (std::string(c.output) + ".gdb")),
               gdbtest::example_file('m', true));
   }
+}
+
+// A large output is written on a thread of its own; all of it is written
+// before the file is flushed and synced.
+TEST(DurableOutput, LargeOutputIsWholeBeforeItIsSynced) {
+  ScopedTempDir dir;
+  gdb::MemorySink input;
+  {
+    gdb::ByteWriter out(input);
+    bench::write_bench_file(out, bench::Profile::records, gdb::VERSION_L,
+                            12 << 20);
+    ASSERT_TRUE(out.flush());
+  }
+  gdbtest::write_file(dir / "big.gdb", input.bytes());
+  gdbtest::write_file(dir / "out.gdb", OLD_OUTPUT);
+  // What the conversion gives in memory, written by the caller's thread.
+  gdb::MemorySource source(input.bytes().data(), input.bytes().size());
+  gdb::ByteReader reader(source);
+  gdb::MemorySink expected;
+  gdb::ByteWriter writer(expected);
+  ASSERT_EQ(convert::convert_stream(reader, writer, {}, nullptr),
+            convert::Outcome::converted);
+
+  WatchedCalls calls;
+  Result r = run_tool(dir / "big", dir / "out");
+  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(calls.calls(), DURABLE_REPLACE);
+  EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), expected.bytes());
 }
 
 TEST(DurableOutput, FailedCallIsAWriteFailureMadeOnce) {
