@@ -6,12 +6,16 @@
 # Builds rtetrk and the file generator, generates GDB files of two profiles
 # ("records": mostly waypoints and tracks; "routes": mostly routes with many
 # link points) in a temporary directory, and prints:
-#   - at 256 MiB, the median times of rtetrk, `cat IN > OUT` and
-#     `dd bs=128K` (a copy through user space), measured side by side by
-#     hyperfine, and the ratios rtetrk/cat and rtetrk/dd. The measurement is
-#     repeated in ROUNDS rounds; the table gives the median round and the
-#     lowest and highest ratio, since a shared machine can slow one command
-#     of a round down;
+#   - at 256 MiB, the median times of rtetrk and `dd bs=128K` (a copy
+#     through user space, as rtetrk's own), measured side by side by
+#     hyperfine, and their ratio rtetrk/dd. `cat IN > OUT` is timed beside
+#     them for reference: the cat of coreutils 9 copies inside the kernel
+#     (copy_file_range), so its bytes never reach user space. The
+#     measurement is repeated in ROUNDS rounds; the table gives the median
+#     round and the lowest and highest ratio, since a shared machine can
+#     slow one command of a round down;
+#   - at 1 MiB, the median times of rtetrk and `cp` in SMALL_RUNS runs side
+#     by side, and their ratio;
 #   - rtetrk's peak resident memory (GNU time's %M) at 1 MiB, 64 MiB, 1 GiB;
 #   - rtetrk's throughput at 64 MiB, 256 MiB and 1 GiB (linear time keeps it
 #     level).
@@ -19,6 +23,7 @@
 # Settings, from the environment:
 #   RUNS=10        timed runs of each command a round, after WARMUP=2
 #   ROUNDS=3
+#   SMALL_RUNS=200 timed runs of each command at 1 MiB
 #   VERSION=m      version letter of the generated files
 #   BUILD_DIR=build-bench
 #   TMPDIR         where the temporary directory goes; it needs about 2.5 GiB
@@ -28,10 +33,10 @@
 # are missing with apt-get.
 #
 # Every timed command writes a new file: the outputs of the run before are
-# removed first (hyperfine --prepare), for rtetrk and the copies alike. On
-# ext4, replacing an existing file by renaming onto it, as rtetrk does, makes
-# the file system flush the new file's data first, which measures the disk
-# rather than the tool.
+# removed first (hyperfine --prepare), for rtetrk and the copies alike.
+# rtetrk syncs an output that replaces an existing file to the disk before
+# and after its rename (and ext4 flushes a file renamed onto another in any
+# case), which would measure the disk rather than the tool.
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
@@ -39,6 +44,7 @@ cd "$(dirname "$0")/.."
 RUNS=${RUNS:-10}
 WARMUP=${WARMUP:-2}
 ROUNDS=${ROUNDS:-3}
+SMALL_RUNS=${SMALL_RUNS:-200}
 VERSION=${VERSION:-m}
 BUILD_DIR=${BUILD_DIR:-build-bench}
 PROFILES=(records routes)
@@ -114,7 +120,7 @@ time_rtetrk() {
   medians "$work/one.csv" | awk '{ print $2 }'
 }
 
-# compare INPUT CSV: times rtetrk, cat and dd on INPUT, side by side.
+# compare INPUT CSV: times rtetrk, dd and cat on INPUT, side by side.
 compare() {
   local out="$work/out"
   hyperfine --style basic --warmup "$WARMUP" --runs "$RUNS" \
@@ -126,11 +132,28 @@ compare() {
   rm -f "$out"-*.gdb
 }
 
-declare -A took ratio_cat ratio_dd rss rate
+# compare_small INPUT CSV: times rtetrk and cp on INPUT, side by side, with
+# no shell around them.
+compare_small() {
+  local out="$work/out"
+  hyperfine --style basic -N --warmup 10 --runs "$SMALL_RUNS" \
+    --prepare "rm -f '$out-rtetrk.gdb' '$out-cp.gdb'" \
+    -n rtetrk "'$rtetrk' '$1' '$out-rtetrk.gdb'" \
+    -n cp "cp '$1' '$out-cp.gdb'" \
+    --export-csv "$2" >&2
+  rm -f "$out"-*.gdb
+}
+
+declare -A took ratio_dd rss rate small
 for profile in "${PROFILES[@]}"; do
   echo "== $profile" >&2
   in=$(make_input "$profile" 1M)
   rss[$profile,1M]=$(peak_kib "$in")
+  compare_small "$in" "$work/small.csv"
+  read -r small[$profile,rtetrk] small[$profile,cp] < <(medians "$work/small.csv" |
+    awk '{ m[$1] = $2 } END { printf "%.2f %.2f\n", m["rtetrk"], m["cp"] }')
+  small[$profile,ratio]=$(awk -v a="${small[$profile,rtetrk]}" \
+    -v b="${small[$profile,cp]}" 'BEGIN { printf "%.2f", a / b }')
   rm -f "$in"
 
   in=$(make_input "$profile" 64M)
@@ -143,15 +166,15 @@ for profile in "${PROFILES[@]}"; do
   for ((round = 1; round <= ROUNDS; round++)); do
     compare "$in" "$work/round.csv"
     medians "$work/round.csv" | awk '{ m[$1] = $2 } END {
-      printf "%.1f %.1f %.1f %.3f %.3f\n", m["rtetrk"], m["cat"], m["dd"],
-        m["rtetrk"] / m["cat"], m["rtetrk"] / m["dd"] }' >>"$work/rounds.txt"
+      printf "%.1f %.1f %.1f %.3f\n", m["rtetrk"], m["dd"], m["cat"],
+        m["rtetrk"] / m["dd"] }' >>"$work/rounds.txt"
   done
   rm -f "$in"
-  # The round with the median rtetrk/cat ratio.
-  read -r took[$profile,rtetrk] took[$profile,cat] took[$profile,dd] \
-    ratio_cat[$profile] ratio_dd[$profile] \
+  # The round with the median rtetrk/dd ratio.
+  read -r took[$profile,rtetrk] took[$profile,dd] took[$profile,cat] \
+    ratio_dd[$profile] \
     < <(sort -g -k4 "$work/rounds.txt" | sed -n "$(((ROUNDS + 1) / 2))p")
-  ratio_cat[$profile,range]=$(sort -g -k4 "$work/rounds.txt" | awk '
+  ratio_dd[$profile,range]=$(sort -g -k4 "$work/rounds.txt" | awk '
     NR == 1 { low = $4 } { high = $4 } END { printf "%.2f-%.2f", low, high }')
   rate[$profile,256M]=$(mib_per_s 256 "$(awk '{ print $1 }' "$work/rounds.txt" | median)")
 
@@ -166,13 +189,21 @@ cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null ||
 echo
 echo "rtetrk benchmark, $(date -u +%Y-%m-%d), ${cpu:-unknown CPU}, $(nproc) cores, $(uname -sr)"
 echo "version $VERSION, 256 MiB inputs; median times of $RUNS runs after $WARMUP warm-ups,"
-echo "the round with the median rtetrk/cat of $ROUNDS rounds, and the range of rtetrk/cat"
+echo "the round with the median rtetrk/dd of $ROUNDS rounds, and the range of rtetrk/dd"
 echo
-printf '%-8s %9s %7s %7s %10s %11s %9s\n' profile "rtetrk ms" "cat ms" "dd ms" rtetrk/cat "(range)" rtetrk/dd
+printf '%-8s %9s %7s %10s %11s %7s\n' profile "rtetrk ms" "dd ms" rtetrk/dd "(range)" "cat ms"
 for profile in "${PROFILES[@]}"; do
-  printf '%-8s %9s %7s %7s %10.2f %11s %9.2f\n' "$profile" "${took[$profile,rtetrk]}" \
-    "${took[$profile,cat]}" "${took[$profile,dd]}" "${ratio_cat[$profile]}" \
-    "(${ratio_cat[$profile,range]})" "${ratio_dd[$profile]}"
+  printf '%-8s %9s %7s %10.2f %11s %7s\n' "$profile" "${took[$profile,rtetrk]}" \
+    "${took[$profile,dd]}" "${ratio_dd[$profile]}" "(${ratio_dd[$profile,range]})" \
+    "${took[$profile,cat]}"
+done
+echo "(cat copies inside the kernel, with copy_file_range: for reference only)"
+echo
+echo "1 MiB inputs; median times of $SMALL_RUNS runs"
+printf '%-8s %9s %7s %10s\n' profile "rtetrk ms" "cp ms" rtetrk/cp
+for profile in "${PROFILES[@]}"; do
+  printf '%-8s %9s %7s %10s\n' "$profile" "${small[$profile,rtetrk]}" \
+    "${small[$profile,cp]}" "${small[$profile,ratio]}"
 done
 echo
 printf '%-8s %28s %32s\n' profile "peak RSS KiB: 1M / 64M / 1G" "rtetrk MiB/s: 64M / 256M / 1G"

@@ -493,6 +493,13 @@ RunSettings settings_from_bytes(const uint8_t* bytes, size_t file_size) {
   RunSettings settings;
   settings.read_buffer = READ_BUFFER_SIZES[bytes[0] & 0x0F];
   settings.write_buffer = WRITE_BUFFER_SIZES[(bytes[0] >> 4) & 0x03];
+  if ((bytes[1] & 0x80) == 0) {
+    // Buffers that act as the tool's own for this file.
+    settings.read_buffer = std::min(settings.read_buffer, file_size + 1);
+    settings.write_buffer =
+        std::min(settings.write_buffer, SMALL_WRITE_BUFFER_FACTOR * file_size +
+                                            SMALL_WRITE_BUFFER_EXTRA);
+  }
   if ((bytes[0] >> 6) == 3) settings.output_capacity = file_size / 2;
   switch (bytes[1] & 0x03) {
     case 1:

@@ -19,9 +19,19 @@
 //   bits 0-1  what becomes of a long route: 1 split, 2 simplify, else cut
 //   bit 2     keep the routes
 //   bits 3-6  the track capacity (TRACK_CAPACITIES)
-//   bit 7     not used
+//   bit 7     the buffer sizes as chosen, even for a small file
 //
-// Two zero bytes give the tool's own buffer sizes and default options.
+// A buffer larger than all that passes through it works as any larger one
+// does: the reader gets the whole file in one read, the writer hands all its
+// bytes over at the end. So for a small file a buffer is cut down to just
+// large enough for that: the reader's to one byte more than the file, the
+// writer's to SMALL_WRITE_BUFFER_FACTOR times the file and a little more,
+// which holds every output but that of many split tracks. Bit 7 of the
+// second byte keeps the sizes as chosen. (Setting up the tool's large
+// buffers took most of the time of a run on a small input.)
+//
+// Two zero bytes give the tool's default options, and buffers that act as
+// the tool's own do.
 
 #ifndef RTETRK_FUZZ_CONVERSION_CHECK_H_
 #define RTETRK_FUZZ_CONVERSION_CHECK_H_
@@ -73,6 +83,10 @@ constexpr uint32_t TRACK_CAPACITIES[16] = {convert::MAX_TRACK_POINTS,
                                            convert::MAX_TRACK_CAPACITY - 1,
                                            convert::MAX_TRACK_CAPACITY};
 constexpr size_t SETTINGS_BYTES = 2;
+// Outputs other than split tracks are smaller than this many times their
+// file, plus a little: the writer's stand-in for its own size.
+constexpr size_t SMALL_WRITE_BUFFER_FACTOR = 4;
+constexpr size_t SMALL_WRITE_BUFFER_EXTRA = 256;
 
 // How one conversion is run.
 struct RunSettings {

@@ -1,8 +1,10 @@
 #include "convert/route_reader.h"
 
+#include <algorithm>
 #include <string>
 
 #include "gdb/le.h"
+#include "gdb/predict.h"
 #include "gdb/primitives.h"
 
 namespace convert {
@@ -109,15 +111,25 @@ bool read_link_points(gdb::ByteReader& in, uint32_t count, PositionRun& run) {
     while (count != 0 && next <= last_start) {
       size_t room;
       Position* slot = run.free_slots(room);
-      const size_t most = room < count ? room : count;
-      size_t decoded = 0;
-      for (; decoded < most && next <= last_start; ++decoded) {
-        slot[decoded] = decode_position(next);
-        next += LINK_POINT_MIN_BYTES +
-                gdb::OPTIONAL_BYTES * (next[POSITION_BYTES] != 0);
+      // As many as lie inside the buffered bytes even if every one is of the
+      // largest size: the loop then checks nothing but its count. Most link
+      // points are smaller, so the next pass finds more room again.
+      const size_t sure =
+          static_cast<size_t>(last_start - next) / LINK_POINT_MAX_BYTES + 1;
+      const size_t most = std::min({room, size_t{count}, sure});
+      for (size_t i = 0; i < most; ++i) {
+        slot[i] = decode_position(next);
+        // A branch rather than arithmetic on the flag: where the next link
+        // point starts is then predicted, not waited for, and the flag is
+        // mostly 0.
+        if (RTETRK_UNLIKELY(next[POSITION_BYTES] != 0)) {
+          next += LINK_POINT_MAX_BYTES;
+        } else {
+          next += LINK_POINT_MIN_BYTES;
+        }
       }
-      run.used(decoded);
-      count -= static_cast<uint32_t>(decoded);
+      run.used(most);
+      count -= static_cast<uint32_t>(most);
     }
     in.advance(static_cast<size_t>(next - data));
   }

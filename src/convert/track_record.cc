@@ -1,5 +1,9 @@
 #include "convert/track_record.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
 #include "gdb/le.h"
 #include "gdb/primitives.h"
 #include "gdb/record.h"
@@ -18,21 +22,54 @@ uint32_t track_trailer_bytes(gdb::GdbVersion version) {
   return version == gdb::VERSION_M ? 4 : 1;
 }
 
+// Puts `count` track points at `out`: each position's two coordinates, then
+// the 4 zero bytes of padding.
+void encode_track_points(const Position* positions, size_t count,
+                         uint8_t* out) {
+  for (const Position* position = positions; position != positions + count;
+       ++position, out += TRACK_POINT_BYTES) {
+#ifdef RTETRK_LITTLE_ENDIAN_HOST
+    // The two u32 in memory are already the file's 8 bytes.
+    static_assert(sizeof(Position) == POSITION_BYTES, "two packed u32");
+    std::memcpy(out, position, POSITION_BYTES);
+#else
+    gdb::encode_u32le(position->first, out);
+    gdb::encode_u32le(position->second, out + gdb::U32_BYTES);
+#endif
+    std::memcpy(out + POSITION_BYTES, TRACK_POINT_PADDING,
+                sizeof TRACK_POINT_PADDING);
+  }
+}
+
+// The track points go straight into the writer's buffer, as many as fit at
+// a time; a point that would straddle the buffer's end is put together
+// apart and written whole.
+void write_track_points(gdb::ByteWriter& out, const Position* positions,
+                        uint32_t count) {
+  const Position* next = positions;
+  const Position* const end = positions + count;
+  while (next != end) {
+    size_t fit = out.room_size() / TRACK_POINT_BYTES;
+    if (fit == 0) {
+      uint8_t point[TRACK_POINT_BYTES];
+      encode_track_points(next++, 1, point);
+      out.write(point, TRACK_POINT_BYTES);
+      continue;
+    }
+    size_t run = std::min(fit, static_cast<size_t>(end - next));
+    encode_track_points(next, run, out.room());
+    out.advance(run * TRACK_POINT_BYTES);
+    next += run;
+  }
+}
+
 void write_track_body(gdb::ByteWriter& out, std::string_view name,
                       const Position* positions, uint32_t count,
                       gdb::GdbVersion version) {
   gdb::write_cstring(out, name);
   out.write(TRACK_HEADER_BYTES, sizeof TRACK_HEADER_BYTES);
   gdb::write_u32le(out, count);
-  // Each track point is put together whole and written in one piece; its
-  // padding after the two coordinates stays 0.
-  uint8_t point[TRACK_POINT_BYTES] = {};
-  for (const Position* position = positions; position != positions + count;
-       ++position) {
-    gdb::encode_u32le(position->first, point);
-    gdb::encode_u32le(position->second, point + gdb::U32_BYTES);
-    out.write(point, TRACK_POINT_BYTES);
-  }
+  write_track_points(out, positions, count);
   for (uint32_t i = 0; i < track_trailer_bytes(version); ++i) out.put(0);
 }
 

@@ -147,6 +147,7 @@ bool OutputFile::open(const fs::path& path) {
     if (!probe) return fail_with_errno();
     std::fclose(probe);
     permissions_ = status.permissions();
+    replaces_ = true;
   }
 
   std::mt19937_64 random = seeded_generator();
@@ -172,16 +173,23 @@ bool OutputFile::fail_with_errno() {
 
 bool OutputFile::write(const uint8_t* data, size_t size) {
   errno = 0;
-  if (file_ && std::fwrite(data, 1, size, file_) == size) return true;
+  if (file_ && output_calls().write(file_, data, size)) return true;
   return fail_with_errno();
 }
 
 bool OutputFile::commit() {
   if (!file_) return false;
+  OutputCalls& calls = output_calls();
+  // A temporary that is to replace a file is on the device before it takes
+  // the file's place; a failed sync is not retried.
+  const bool durable = mode_ == Mode::temporary && replaces_;
   errno = 0;
-  int closed = std::fclose(file_);
+  bool written = calls.flush(file_) && (!durable || calls.sync(file_));
+  if (!written) fail_with_errno();
+  errno = 0;
+  if (std::fclose(file_) != 0 && written) written = fail_with_errno();
   file_ = nullptr;
-  if (closed != 0) return fail_with_errno();
+  if (!written) return false;
   if (mode_ == Mode::direct) {
     mode_ = Mode::closed;
     return true;
@@ -189,15 +197,15 @@ bool OutputFile::commit() {
 
   std::error_code error;
   if (permissions_) fs::permissions(temporary_, *permissions_, error);
-  fs::rename(temporary_, target_, error);
-  if (error) {
-    error_ = error;
-    return false;
-  }
+  errno = 0;
+  if (!calls.rename(temporary_, target_, durable)) return fail_with_errno();
   keep_temporary_on_signal();
   temporary_.clear();
   mode_ = Mode::closed;
-  return true;
+  // The new name as well: the directory's entry is on the device.
+  errno = 0;
+  return !durable || calls.sync_directory(target_.parent_path()) ||
+         fail_with_errno();
 }
 
 void OutputFile::discard() {

@@ -16,6 +16,17 @@
 // a time from a ByteWriter. The stdio stream underneath is unbuffered: the
 // writer's buffer is the only one, so no byte is copied twice.
 //
+// An output that replaces an existing file (the input itself included)
+// survives a crash of the system: the temporary is flushed and synced to
+// the storage device before it is renamed onto the file, and the directory
+// is synced after (on Windows the move is made with write-through instead).
+// Until the rename, a crash leaves the old file; after the sync of the
+// directory, the new one. A failed sync is a failed write, not retried: the
+// temporary is removed and the old file is left as it was, or, if only the
+// sync of the directory failed, the file has been replaced but may not
+// survive a crash. An output with a new name is not synced: a crash leaves
+// it absent, partly written or whole, and never takes anything that existed.
+//
 // While the temporary exists, SIGINT, SIGTERM and SIGHUP (on Windows SIGINT
 // and SIGBREAK: Ctrl-C and Ctrl-Break) remove it before they end the
 // process. Only one OutputFile may be open at a time.
@@ -56,8 +67,10 @@ class OutputFile : public gdb::ByteSink {
   // Writes to the open output; from a successful open() to commit().
   bool write(const uint8_t* data, size_t size) override;
 
-  // Closes the file and moves the temporary onto the output's name. False
-  // if closing or moving failed; the output path is then as it was.
+  // Closes the file and moves the temporary onto the output's name, synced
+  // as above when it replaces a file. False if flushing, syncing, closing
+  // or moving failed, and the output path is then as it was; or if the
+  // directory could not be synced after the move.
   bool commit();
 
   Mode mode() const { return mode_; }
@@ -75,6 +88,7 @@ class OutputFile : public gdb::ByteSink {
   // Set in Mode::temporary. Its c_str() is what the signal handler removes.
   std::filesystem::path temporary_;
   std::optional<std::filesystem::perms> permissions_;  // of an existing output
+  bool replaces_ = false;  // an existing regular file is to be replaced
   std::FILE* file_ = nullptr;
   std::error_code error_;
 };

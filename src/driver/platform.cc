@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace driver {
@@ -77,6 +80,20 @@ std::FILE* create_new_file(const fs::path& path) {
 }
 
 void remove_file(const fs::path::value_type* name) { _wremove(name); }
+
+bool OutputCalls::sync(std::FILE* file) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
+}
+
+bool OutputCalls::rename(const fs::path& from, const fs::path& to,
+                         bool write_through) {
+  DWORD flags = MOVEFILE_REPLACE_EXISTING;
+  if (write_through) flags |= MOVEFILE_WRITE_THROUGH;
+  return MoveFileExW(from.c_str(), to.c_str(), flags) != 0;
+}
+
+bool OutputCalls::sync_directory(const fs::path&) { return true; }
 
 std::vector<std::string> utf8_arguments(int argc, const wchar_t* const* argv) {
   std::vector<std::string> arguments;
@@ -162,6 +179,40 @@ std::FILE* create_new_file(const fs::path& path) {
 
 void remove_file(const fs::path::value_type* name) { std::remove(name); }
 
+bool OutputCalls::sync(std::FILE* file) { return fsync(fileno(file)) == 0; }
+
+bool OutputCalls::rename(const fs::path& from, const fs::path& to, bool) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool OutputCalls::sync_directory(const fs::path& directory) {
+  const fs::path name = directory.empty() ? fs::path(".") : directory;
+  int descriptor = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A directory that may be written but not read cannot be opened to be
+  // synced; the file in it has been.
+  if (descriptor == -1) return true;
+  bool synced = fsync(descriptor) == 0 || errno == EINVAL;
+  close(descriptor);
+  return synced;
+}
+
 #endif
+
+bool OutputCalls::write(std::FILE* file, const uint8_t* data, size_t size) {
+  return std::fwrite(data, 1, size, file) == size;
+}
+
+bool OutputCalls::flush(std::FILE* file) { return std::fflush(file) == 0; }
+
+namespace {
+OutputCalls system_calls;
+OutputCalls* calls_in_use = &system_calls;
+}  // namespace
+
+OutputCalls& output_calls() { return *calls_in_use; }
+
+void set_output_calls(OutputCalls* calls) {
+  calls_in_use = calls ? calls : &system_calls;
+}
 
 }  // namespace driver

@@ -9,6 +9,8 @@
 #ifndef RTETRK_DRIVER_PLATFORM_H_
 #define RTETRK_DRIVER_PLATFORM_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -33,6 +35,38 @@ std::FILE* create_new_file(const std::filesystem::path& path);
 
 // Removes a file by its system name; may be called from a signal handler.
 void remove_file(const std::filesystem::path::value_type* name);
+
+// The calls that write the output and move it into place, in one class so
+// that a test can put its own in their place: to see the order in which
+// they are made, or to make one of them fail. Each is false if the system
+// call failed.
+class OutputCalls {
+ public:
+  virtual ~OutputCalls() = default;
+  // Writes all `size` bytes to an open file.
+  virtual bool write(std::FILE* file, const uint8_t* data, size_t size);
+  // Hands what the stream still holds to the system.
+  virtual bool flush(std::FILE* file);
+  // Waits until the file's bytes are on the storage device: fsync, on
+  // Windows FlushFileBuffers.
+  virtual bool sync(std::FILE* file);
+  // Moves a file onto a name, replacing a file of that name. With
+  // `write_through`, Windows returns only once the move is on the storage
+  // device (MOVEFILE_WRITE_THROUGH); elsewhere it is a rename either way.
+  virtual bool rename(const std::filesystem::path& from,
+                      const std::filesystem::path& to, bool write_through);
+  // Waits until the directory's entries are on the storage device: fsync
+  // of the directory. True where the directory cannot be opened for it or
+  // its file system cannot sync a directory (EINVAL); on Windows, where the
+  // write-through move does this, it does nothing.
+  virtual bool sync_directory(const std::filesystem::path& directory);
+};
+
+// The calls in use: the system's own unless a test put others in place.
+OutputCalls& output_calls();
+// Puts `calls` in place of the system's own; null puts those back. For
+// tests, while no output is open.
+void set_output_calls(OutputCalls* calls);
 
 #ifdef _WIN32
 // The wide command line arguments of wmain, converted to UTF-8. An unpaired

@@ -16,6 +16,7 @@
 #include "driver/messages.h"
 #include "driver/output_file.h"
 #include "driver/platform.h"
+#include "gdb/threaded_sink.h"
 
 namespace driver {
 
@@ -56,7 +57,9 @@ Converted convert_files(const FileNames& names,
   }
 
   gdb::ByteReader reader(input);
-  gdb::ByteWriter writer(output);
+  // A large output is written on a thread of its own.
+  gdb::ThreadedSink sink(output);
+  gdb::ByteWriter writer(sink);
   result.outcome = convert::convert_stream(reader, writer, options, messages,
                                            &result.report);
   // The input is closed before the output replaces it: some systems cannot

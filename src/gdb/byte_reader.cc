@@ -19,8 +19,10 @@ size_t MemorySource::read(uint8_t* buffer, size_t size) {
 }
 
 ByteReader::ByteReader(ByteSource& source, size_t buffer_size)
-    : source_(source), buffer_(std::max<size_t>(buffer_size, 1)) {
-  next_ = end_ = filled_ = buffer_.data();
+    : source_(source),
+      buffer_(new uint8_t[std::max<size_t>(buffer_size, 1)]),
+      buffer_size_(std::max<size_t>(buffer_size, 1)) {
+  next_ = end_ = filled_ = buffer_.get();
 }
 
 void ByteReader::set_limit(uint64_t count) {
@@ -57,9 +59,9 @@ bool ByteReader::fill() {
   }
   // Here next_ == end_ and the limit lies beyond: the buffer is used up.
   if (tee_) feed_tee();
-  buffer_start_ += static_cast<uint64_t>(filled_ - buffer_.data());
-  size_t count = source_.read(buffer_.data(), buffer_.size());
-  next_ = buffer_.data();
+  buffer_start_ += static_cast<uint64_t>(filled_ - buffer_.get());
+  size_t count = source_.read(buffer_.get(), buffer_size_);
+  next_ = buffer_.get();
   filled_ = next_ + count;
   teed_ = next_;
   if (count == 0) {
@@ -91,9 +93,9 @@ void ByteReader::clip() {
     end_ = next_;
     return;
   }
-  uint64_t buffered = static_cast<uint64_t>(filled_ - buffer_.data());
+  uint64_t buffered = static_cast<uint64_t>(filled_ - buffer_.get());
   uint64_t allowed = limit_ - buffer_start_;
-  end_ = buffer_.data() + std::min(buffered, allowed);
+  end_ = buffer_.get() + std::min(buffered, allowed);
 }
 
 }  // namespace gdb

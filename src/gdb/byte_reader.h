@@ -28,7 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace gdb {
 
@@ -174,7 +174,7 @@ class ByteReader {
 
   // Number of bytes consumed so far.
   uint64_t position() const {
-    return buffer_start_ + static_cast<uint64_t>(next_ - buffer_.data());
+    return buffer_start_ + static_cast<uint64_t>(next_ - buffer_.get());
   }
 
   ReadStatus status() const { return status_; }
@@ -198,7 +198,9 @@ class ByteReader {
   void feed_tee();
 
   ByteSource& source_;
-  std::vector<uint8_t> buffer_;
+  // Not cleared: only bytes read into it are ever handed out.
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t buffer_size_;
   const uint8_t* next_;          // next byte to hand out
   const uint8_t* end_;           // end of what may be handed out now
   const uint8_t* filled_;        // end of the bytes read into the buffer

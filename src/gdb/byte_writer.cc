@@ -15,17 +15,21 @@ bool MemorySink::write(const uint8_t* data, size_t size) {
 }
 
 ByteWriter::ByteWriter(ByteSink& sink, size_t buffer_size)
-    : sink_(sink), buffer_(std::max<size_t>(buffer_size, 1)) {
-  next_ = buffer_.data();
-  end_ = next_ + buffer_.size();
+    : sink_(sink), buffer_size_(std::max<size_t>(buffer_size, 1)) {
+  buffer_.reset(new uint8_t[buffer_size_]);
+  next_ = buffer_.get();
+  end_ = next_ + buffer_size_;
 }
 
 void ByteWriter::drain() {
-  size_t count = static_cast<size_t>(next_ - buffer_.data());
-  if (count != 0 && !failed_ && !sink_.write(buffer_.data(), count)) {
+  size_t count = static_cast<size_t>(next_ - buffer_.get());
+  if (count != 0 && !failed_ &&
+      !sink_.write_buffer(buffer_, count, buffer_size_)) {
     failed_ = true;
   }
-  next_ = buffer_.data();
+  // The sink may have put another buffer in this one's place.
+  next_ = buffer_.get();
+  end_ = next_ + buffer_size_;
 }
 
 void ByteWriter::write_slow(const uint8_t* data, size_t size) {
@@ -38,7 +42,7 @@ void ByteWriter::write_slow(const uint8_t* data, size_t size) {
   data += room;
   size -= room;
   drain();
-  size_t whole = size - size % buffer_.size();
+  size_t whole = size - size % buffer_size_;
   if (whole != 0 && !failed_ && !sink_.write(data, whole)) failed_ = true;
   size -= whole;
   if (size != 0) std::memcpy(next_, data + whole, size);

@@ -1,12 +1,17 @@
 // Buffered, forward-only writing of a byte stream.
 //
 // ByteWriter collects bytes in a fixed buffer and hands full buffers to a
-// ByteSink; until flush(), every write the sink gets is a whole number of
-// buffers. Of a block larger than the room left, the whole buffers' worth
-// that follow the top-up go to the sink without being copied. The first
-// failed write is remembered: later writes are dropped, and flush() reports
-// the failure once. The code that produces the bytes therefore needs no
+// ByteSink (through write_buffer(), so that a sink may swap the buffer for
+// another rather than copy it); until flush(), every write the sink gets is
+// a whole number of buffers. Of a block larger than the room left, the whole
+// buffers' worth that follow the top-up go to the sink without being copied.
+// The first failed write is remembered: later writes are dropped, and flush()
+// reports the failure once. The code that produces the bytes therefore needs no
 // checks of its own.
+//
+// Code that writes many small fields of its own can also put them straight
+// into the buffer: room() shows the free part of it and advance() takes
+// what was put there, which saves a copy and a check per field.
 //
 // finish() ends the writing: it flushes and then lets the sink finish, so
 // that a sink that writes in the background has written everything, or has
@@ -19,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace gdb {
@@ -31,6 +37,16 @@ class ByteSink {
   // call only: a sink that keeps bytes beyond it must copy them. After a
   // false result, no further write is made.
   virtual bool write(const uint8_t* data, size_t size) = 0;
+  // Writes the first `size` bytes of a writer's full buffer, a block of
+  // `capacity` bytes. A sink that writes in the background may keep the
+  // block, with no copy, and put another block of the same capacity in its
+  // place for the writer to fill next; the default writes the bytes and
+  // leaves the block as it was. False as for write().
+  virtual bool write_buffer(std::unique_ptr<uint8_t[]>& block, size_t size,
+                            size_t capacity) {
+    (void)capacity;
+    return write(block.get(), size);
+  }
   // Called once after the last write. A sink that works in the background
   // waits here until everything handed to it is written. False if any of
   // it could not be written.
@@ -82,6 +98,13 @@ class ByteWriter {
     write_slow(data, size);
   }
 
+  // The free part of the buffer: up to room_size() bytes may be put at
+  // room(), and advance() then takes them as written. The room is empty
+  // when the buffer is full; a write() or put() makes it anew.
+  uint8_t* room() { return next_; }
+  size_t room_size() const { return static_cast<size_t>(end_ - next_); }
+  void advance(size_t count) { next_ += count; }
+
   // Hands every buffered byte to the sink. False if any write so far failed.
   bool flush();
 
@@ -98,7 +121,9 @@ class ByteWriter {
   void write_slow(const uint8_t* data, size_t size);
 
   ByteSink& sink_;
-  std::vector<uint8_t> buffer_;
+  // Not cleared: only bytes written into it are ever handed on.
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t buffer_size_;
   uint8_t* next_;
   uint8_t* end_;
   bool failed_ = false;

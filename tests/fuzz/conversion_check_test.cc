@@ -85,6 +85,40 @@ TEST(ConversionCheck, FailingOutputIsAWriteError) {
   }
 }
 
+// For a small file, the settings stand in for the tool's own buffer sizes
+// with smaller ones; a run must not tell them apart. Bit 7 of the second
+// byte keeps the tool's own sizes, as does a file larger than they are.
+TEST(ConversionCheck, SmallFileBuffersActAsTheToolsOwn) {
+  for (const Seed& seed : seed_files()) {
+    SCOPED_TRACE(seed.name);
+    const Bytes& file = seed.file;
+    for (uint8_t first : {0x00, 0xC0}) {  // output never fails / fails
+      for (unsigned second = 0; second < 0x80; ++second) {
+        SCOPED_TRACE(std::to_string(first) + " " + std::to_string(second));
+        const uint8_t small[] = {first, static_cast<uint8_t>(second)};
+        const uint8_t own[] = {first, static_cast<uint8_t>(second | 0x80)};
+        const RunSettings s = settings_from_bytes(small, file.size());
+        const RunSettings o = settings_from_bytes(own, file.size());
+        ASSERT_EQ(o.read_buffer, gdb::ByteReader::DEFAULT_BUFFER_SIZE);
+        ASSERT_EQ(o.write_buffer, gdb::ByteWriter::DEFAULT_BUFFER_SIZE);
+        ASSERT_LE(s.read_buffer, file.size() + 1);
+        RunResult with_small = run_conversion(file.data(), file.size(), s);
+        RunResult with_own = run_conversion(file.data(), file.size(), o);
+        EXPECT_EQ(with_small.outcome, with_own.outcome);
+        EXPECT_EQ(with_small.status, with_own.status);
+        EXPECT_EQ(with_small.output, with_own.output);
+        EXPECT_EQ(with_small.consumed, with_own.consumed);
+        EXPECT_EQ(with_small.messages, with_own.messages);
+        EXPECT_EQ(with_small.read_after_end, with_own.read_after_end);
+      }
+    }
+  }
+  const uint8_t zeros[] = {0, 0};
+  const RunSettings large = settings_from_bytes(zeros, 1 << 20);
+  EXPECT_EQ(large.read_buffer, gdb::ByteReader::DEFAULT_BUFFER_SIZE);
+  EXPECT_EQ(large.write_buffer, gdb::ByteWriter::DEFAULT_BUFFER_SIZE);
+}
+
 // Every cut of a seed, and every byte of it replaced, still passes the
 // checks; small buffers make the cuts fall across buffer boundaries.
 TEST(ConversionCheck, HoldsForSeedsCutOrChangedAnywhere) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,30 @@ TEST(ByteWriter, SinkGetsWholeBuffersAndLargeBlocksUncopied) {
   ASSERT_GE(sink.writes.size(), 2u);
   EXPECT_EQ(sink.writes[1].data, bytes_of(large) + 2);
   EXPECT_EQ(sink.writes[1].size, 20u);
+}
+
+TEST(ByteWriter, BytesPutIntoTheRoomKeepTheirPlace) {
+  // A field put straight into the buffer where it fits, written whole where
+  // it does not, as the track points are.
+  for (size_t buffer_size : {1, 3, 4, 64}) {
+    SCOPED_TRACE(buffer_size);
+    RecordingSink sink;
+    ByteWriter out(sink, buffer_size);
+    std::string expected;
+    for (char c = 'a'; c <= 'z'; ++c) {
+      const std::string field(3, c);
+      if (out.room_size() >= field.size()) {
+        std::memcpy(out.room(), field.data(), field.size());
+        out.advance(field.size());
+      } else {
+        out.write(bytes_of(field), field.size());
+      }
+      out.put('.');
+      expected += field + ".";
+    }
+    ASSERT_TRUE(out.flush());
+    EXPECT_EQ(sink.bytes, expected);
+  }
 }
 
 TEST(ByteWriter, RemembersTheFirstFailureAndDropsLaterWrites) {

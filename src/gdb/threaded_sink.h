@@ -1,0 +1,93 @@
+// Writing the output on a thread of its own, so that the conversion goes on
+// while the system takes the bytes.
+//
+// ThreadedSink sits between a ByteWriter and the sink that writes the
+// output. A small output is written as if it were not there: its first
+// start_bytes go straight through, on the caller's thread, and no thread is
+// started. Past them, one writing thread takes over. Each full buffer of the
+// writer is handed to it whole, and the writer gets the block that the
+// thread wrote before in its place, so two blocks take turns and no byte is
+// copied: the writer fills one while the thread writes the other. The
+// writer waits only when it has filled its block before the thread has
+// written the other.
+//
+// A write that fails on the thread is reported by the next write() or
+// write_buffer(), or by finish(), which waits until everything handed over
+// is written and then finishes the target. The destructor stops the thread
+// after the block it is writing. Where no thread can be started, the
+// writing stays on the caller's thread.
+
+#ifndef RTETRK_GDB_THREADED_SINK_H_
+#define RTETRK_GDB_THREADED_SINK_H_
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "gdb/byte_writer.h"
+
+namespace gdb {
+
+class ThreadedSink : public ByteSink {
+ public:
+  // Below a few MiB, a thread costs more than it saves.
+  static constexpr uint64_t DEFAULT_START_BYTES = 4 << 20;
+
+  // Does not own `target`, which must outlive this sink. The thread starts
+  // with the first buffer that takes the output past `start_bytes`.
+  explicit ThreadedSink(ByteSink& target,
+                        uint64_t start_bytes = DEFAULT_START_BYTES);
+  ~ThreadedSink() override;
+
+  ThreadedSink(const ThreadedSink&) = delete;
+  ThreadedSink& operator=(const ThreadedSink&) = delete;
+
+  bool write(const uint8_t* data, size_t size) override;
+  bool write_buffer(std::unique_ptr<uint8_t[]>& block, size_t size,
+                    size_t capacity) override;
+  bool finish() override;
+
+  // Whether the writing thread was started.
+  bool started() const { return started_; }
+
+ private:
+  // Starts the thread if `size` more bytes take the output past the start;
+  // whether the thread runs.
+  bool start_if_due(size_t size);
+  // Waits until the thread holds no block, and returns the lock held.
+  std::unique_lock<std::mutex> wait_until_idle();
+  // Stops the thread after the block it holds, if it runs.
+  void stop();
+  // The writing thread.
+  void run();
+
+  ByteSink& target_;
+  const uint64_t start_bytes_;
+  uint64_t written_ = 0;  // bytes handed over so far
+  bool started_ = false;
+  bool stopped_ = false;
+
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable work_;  // a block to write, or the stop
+  std::condition_variable idle_;  // the block is written
+  // Changed under mutex_. While pending_, the thread owns block_ and writes
+  // its first block_size_ bytes; otherwise block_ is the spare (or null).
+  std::unique_ptr<uint8_t[]> block_;
+  size_t block_size_ = 0;
+  size_t block_capacity_ = 0;
+  std::atomic<bool> pending_{false};
+  std::atomic<bool> quit_{false};
+  bool failed_ = false;
+  // Which side sleeps on its condition, to be woken by the other.
+  bool thread_asleep_ = false;
+  bool caller_asleep_ = false;
+};
+
+}  // namespace gdb
+
+#endif  // RTETRK_GDB_THREADED_SINK_H_

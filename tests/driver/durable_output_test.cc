@@ -1,0 +1,289 @@
+// The output calls of a run, in order: a replaced file is synced before its
+// rename and its directory after; a new file is not synced at all; a failed
+// call is a failed write that leaves the replaced file as it was.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_file.h"
+#include "convert/record_loop.h"
+#include "driver/messages.h"
+#include "driver/platform.h"
+#include "driver/run.h"
+#include "support/gdb_builder.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace driver {
+namespace {
+
+namespace fs = std::filesystem;
+using gdbtest::Bytes;
+using gdbtest::listing;
+using gdbtest::ScopedTempDir;
+
+// The system's output calls, watched: each is noted in order (a run of
+// writes as one "write"), and the one named `failing` fails without being
+// made. In place for the lifetime of the object.
+class WatchedCalls : public OutputCalls {
+ public:
+  explicit WatchedCalls(std::string failing = "")
+      : failing_(std::move(failing)) {
+    set_output_calls(this);
+  }
+  ~WatchedCalls() override { set_output_calls(nullptr); }
+
+  bool write(std::FILE* file, const uint8_t* data, size_t size) override {
+    return note("write") && OutputCalls::write(file, data, size);
+  }
+  bool flush(std::FILE* file) override {
+    return note("flush") && OutputCalls::flush(file);
+  }
+  bool sync(std::FILE* file) override {
+    return note("sync") && OutputCalls::sync(file);
+  }
+  bool rename(const fs::path& from, const fs::path& to,
+              bool write_through) override {
+    write_through_ = write_through;
+    return note("rename") && OutputCalls::rename(from, to, write_through);
+  }
+  bool sync_directory(const fs::path& directory) override {
+    synced_directory_ = directory;
+    return note("sync directory") && OutputCalls::sync_directory(directory);
+  }
+
+  std::vector<std::string> calls() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+  }
+  bool write_through() const { return write_through_; }
+  const fs::path& synced_directory() const { return synced_directory_; }
+
+ private:
+  // Notes a call; false if it is the one to fail.
+  bool note(const std::string& call) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (call != "write" || calls_.empty() || calls_.back() != "write") {
+      calls_.push_back(call);
+    }
+    return call != failing_;
+  }
+
+  const std::string failing_;
+  std::mutex mutex_;  // writes may come from the writing thread
+  std::vector<std::string> calls_;
+  bool write_through_ = false;
+  fs::path synced_directory_;
+};
+
+struct Result {
+  int status;
+  std::string messages;
+};
+
+Result run_tool(const std::string& input, const std::string& output) {
+  const char* argv[] = {"rtetrk", input.c_str(), output.c_str()};
+  std::ostringstream messages;
+  std::ostringstream diagnostics;
+  int status = run(3, argv, messages, diagnostics);
+  return {status, messages.str()};
+}
+
+const Bytes OLD_OUTPUT = {'o', 'l', 'd'};
+const std::vector<std::string> DURABLE_REPLACE = {"write", "flush", "sync",
+                                                  "rename", "sync directory"};
+
+TEST(DurableOutput, ReplacedFileIsSyncedBeforeItsRenameAndItsDirectoryAfter) {
+  struct Case {
+    const char* name;
+    const char* output;  // in the directory of the input, trip.gdb
+    bool existing;       // out.gdb exists before the run
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"in place", "trip", false, DURABLE_REPLACE},
+      {"replacing", "out", true, DURABLE_REPLACE},
+      {"new name", "out", false, {"write", "flush", "rename"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+    if (c.existing) gdbtest::write_file(dir / "out.gdb", OLD_OUTPUT);
+    WatchedCalls calls;
+    Result r = run_tool(dir / "trip", dir / c.output);
+    EXPECT_EQ(r.status, EXIT_OK);
+    EXPECT_EQ(r.messages, DONE_MESSAGE);
+    EXPECT_EQ(calls.calls(), c.calls);
+    const bool durable = c.calls == DURABLE_REPLACE;
+    EXPECT_EQ(calls.write_through(), durable);
+    if (durable) {
+      EXPECT_TRUE(fs::equivalent(calls.synced_directory(), dir.path()));
+    }
+    EXPECT_EQ(gdbtest::read_file(dir / (std::string(c.output) + ".gdb")),
+              gdbtest::example_file('m', true));
+  }
+}
+
+// A large output is written on a thread of its own; all of it is written
+// before the file is flushed and synced.
+TEST(DurableOutput, LargeOutputIsWholeBeforeItIsSynced) {
+  ScopedTempDir dir;
+  gdb::MemorySink input;
+  {
+    gdb::ByteWriter out(input);
+    bench::write_bench_file(out, bench::Profile::records, gdb::VERSION_L,
+                            12 << 20);
+    ASSERT_TRUE(out.flush());
+  }
+  gdbtest::write_file(dir / "big.gdb", input.bytes());
+  gdbtest::write_file(dir / "out.gdb", OLD_OUTPUT);
+  // What the conversion gives in memory, written by the caller's thread.
+  gdb::MemorySource source(input.bytes().data(), input.bytes().size());
+  gdb::ByteReader reader(source);
+  gdb::MemorySink expected;
+  gdb::ByteWriter writer(expected);
+  ASSERT_EQ(convert::convert_stream(reader, writer, {}, nullptr),
+            convert::Outcome::converted);
+
+  WatchedCalls calls;
+  Result r = run_tool(dir / "big", dir / "out");
+  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(calls.calls(), DURABLE_REPLACE);
+  EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), expected.bytes());
+}
+
+TEST(DurableOutput, FailedCallIsAWriteFailureMadeOnce) {
+  const char* const failing_calls[] = {"write", "flush", "sync", "rename",
+                                       "sync directory"};
+  for (const char* failing : failing_calls) {
+    for (bool in_place : {false, true}) {
+      SCOPED_TRACE(std::string(failing) + (in_place ? ", in place" : ""));
+      ScopedTempDir dir;
+      const Bytes input = gdbtest::example_file();
+      gdbtest::write_file(dir / "trip.gdb", input);
+      gdbtest::write_file(dir / "out.gdb", OLD_OUTPUT);
+      const std::string output = in_place ? "trip.gdb" : "out.gdb";
+      const Bytes old = in_place ? input : OLD_OUTPUT;
+      WatchedCalls calls(failing);
+      Result r = run_tool(dir / "trip", dir / output);
+      EXPECT_EQ(r.status, EXIT_FAILED);
+      EXPECT_EQ(r.messages, CANT_WRITE_OUTPUT_MESSAGE);
+      // Nothing is tried again, and nothing follows the failed call.
+      ASSERT_FALSE(calls.calls().empty());
+      EXPECT_EQ(calls.calls().back(), failing);
+      const std::vector<std::string> made = calls.calls();
+      EXPECT_EQ(std::count(made.begin(), made.end(), failing), 1);
+      // No temporary is left. Up to the rename the old file stays; a failed
+      // sync of the directory comes after the new file took its place.
+      EXPECT_EQ(listing(dir.path()),
+                (std::set<std::string>{"trip.gdb", "out.gdb"}));
+      EXPECT_EQ(gdbtest::read_file(dir / output),
+                std::string(failing) == "sync directory"
+                    ? gdbtest::example_file('m', true)
+                    : old);
+    }
+  }
+}
+
+#ifdef __linux__
+// strace, if it is installed.
+std::optional<fs::path> find_strace() {
+  const char* path = std::getenv("PATH");
+  std::istringstream directories(path ? path : "");
+  std::string directory;
+  while (std::getline(directories, directory, ':')) {
+    if (directory.empty()) continue;
+    fs::path candidate = fs::path(directory) / "strace";
+    std::error_code error;
+    if (fs::is_regular_file(candidate, error)) return candidate;
+  }
+  return std::nullopt;
+}
+
+// The built tool, or the copy that the environment variable RTETRK_BINARY
+// names.
+std::string tool_binary() {
+  const char* path = std::getenv("RTETRK_BINARY");
+  return path && *path ? path : RTETRK_BINARY;
+}
+
+// The syncs and renames that the tool makes, as strace shows them with the
+// files of their descriptors, one call a line.
+std::vector<std::string> traced_calls(const fs::path& strace,
+                                      const ScopedTempDir& dir,
+                                      const std::string& input,
+                                      const std::string& output) {
+  const fs::path trace = dir / "trace.txt";
+  gdbtest::ProcessResult r = gdbtest::run_program(
+      strace.string(),
+      {"-f", "-y", "-o", trace.string(), "-e",
+       "trace=fsync,fdatasync,rename,renameat,renameat2",
+       // A leak checker cannot work under a tracer: sanitized builds go
+       // without it here.
+       "-E", "ASAN_OPTIONS=detect_leaks=0", tool_binary(), input, output},
+      dir.path());
+  EXPECT_EQ(r.status, EXIT_OK) << r.output;
+  std::vector<std::string> calls;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    // "PID call(...) = result", the PID padded with spaces; exits and
+    // signals are not calls.
+    size_t call = line.find_first_not_of(' ', line.find(' '));
+    if (call == std::string::npos || line.find('(') == std::string::npos ||
+        line.compare(call, 3, "+++") == 0 ||
+        line.compare(call, 3, "---") == 0) {
+      continue;
+    }
+    calls.push_back(line.substr(call));
+  }
+  fs::remove(trace);
+  return calls;
+}
+
+TEST(DurableOutput, SystemCallsOfAnInPlaceAndANewNameConversion) {
+  std::optional<fs::path> strace = find_strace();
+  if (!strace) GTEST_SKIP() << "strace is not installed";
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+  const std::string where = fs::canonical(dir.path()).string();
+
+  // In place: the temporary synced, renamed onto the input, the directory
+  // synced.
+  std::vector<std::string> calls =
+      traced_calls(*strace, dir, "trip.gdb", "trip.gdb");
+  ASSERT_EQ(calls.size(), 3u) << ::testing::PrintToString(calls);
+  const std::string temporary = where + "/.rtetrk-";
+  EXPECT_EQ(calls[0].rfind("fsync(", 0), 0u) << calls[0];
+  EXPECT_NE(calls[0].find("<" + temporary), std::string::npos) << calls[0];
+  EXPECT_NE(calls[0].find(") = 0"), std::string::npos) << calls[0];
+  EXPECT_EQ(calls[1].rfind("rename", 0), 0u) << calls[1];
+  EXPECT_NE(calls[1].find("\".rtetrk-"), std::string::npos) << calls[1];
+  EXPECT_NE(calls[1].find("trip.gdb\") = 0"), std::string::npos) << calls[1];
+  EXPECT_EQ(calls[2].rfind("fsync(", 0), 0u) << calls[2];
+  EXPECT_NE(calls[2].find("<" + where + ">) = 0"), std::string::npos)
+      << calls[2];
+  EXPECT_EQ(gdbtest::read_file(dir / "trip.gdb"),
+            gdbtest::example_file('m', true));
+
+  // A new name: the rename alone.
+  calls = traced_calls(*strace, dir, "trip.gdb", "new.gdb");
+  ASSERT_EQ(calls.size(), 1u) << ::testing::PrintToString(calls);
+  EXPECT_EQ(calls[0].rfind("rename", 0), 0u) << calls[0];
+  EXPECT_NE(calls[0].find("new.gdb\") = 0"), std::string::npos) << calls[0];
+}
+#endif
+
+}  // namespace
+}  // namespace driver

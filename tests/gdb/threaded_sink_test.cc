@@ -1,0 +1,119 @@
+#include "gdb/threaded_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace gdb {
+namespace {
+
+// Keeps what it is handed; fails every write after `room` bytes, and counts
+// the writes it gets after its first failure.
+class TargetSink : public ByteSink {
+ public:
+  explicit TargetSink(size_t room = SIZE_MAX) : room_(room) {}
+  bool write(const uint8_t* data, size_t size) override {
+    if (failed_) ++writes_after_failure;
+    if (size > room_ - bytes.size()) {
+      failed_ = true;
+      return false;
+    }
+    bytes.append(reinterpret_cast<const char*>(data), size);
+    return true;
+  }
+  bool finish() override {
+    ++finishes;
+    return true;
+  }
+  std::string bytes;
+  int writes_after_failure = 0;
+  int finishes = 0;
+
+ private:
+  size_t room_;
+  bool failed_ = false;
+};
+
+// Writes `count` numbered bytes through the writer in a mix of single
+// bytes, small blocks and blocks larger than its buffer; returns them.
+std::string write_mixed(ByteWriter& out, size_t count) {
+  std::string expected;
+  size_t step = 0;
+  while (expected.size() < count) {
+    std::string piece;
+    size_t length = (step++ % 5 == 4) ? 300 : step % 7;
+    for (size_t i = 0; i < length || piece.empty(); ++i) {
+      piece += static_cast<char>('a' + (expected.size() + piece.size()) % 26);
+    }
+    if (piece.size() == 1) {
+      out.put(static_cast<uint8_t>(piece[0]));
+    } else {
+      out.write(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+    }
+    expected += piece;
+  }
+  return expected;
+}
+
+TEST(ThreadedSink, WritesEverythingInOrderBeforeAndAfterTheThreadStarts) {
+  struct Case {
+    uint64_t start_bytes;
+    size_t buffer_size;
+    bool starts;
+  };
+  const Case cases[] = {
+      {0, 64, true},             // at the first buffer
+      {1000, 64, true},          // midway
+      {1000, 1, true},           // one byte a buffer
+      {5000, 4096, true},        // buffers larger than the rest
+      {1 << 20, 64, false},      // a small output: no thread
+      {UINT64_MAX, 4096, false}  // never
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start_bytes) + " " +
+                 std::to_string(c.buffer_size));
+    TargetSink target;
+    ThreadedSink sink(target, c.start_bytes);
+    ByteWriter out(sink, c.buffer_size);
+    std::string expected = write_mixed(out, 20000);
+    ASSERT_TRUE(out.finish());
+    EXPECT_EQ(sink.started(), c.starts);
+    EXPECT_EQ(target.bytes, expected);
+    EXPECT_EQ(target.finishes, 1);
+  }
+}
+
+TEST(ThreadedSink, AFailedWriteOnTheThreadEndsTheWriting) {
+  // The target fails before, at and after the start of the thread.
+  for (size_t room : {size_t{100}, size_t{1000}, size_t{5000}}) {
+    SCOPED_TRACE(room);
+    TargetSink target(room);
+    ThreadedSink sink(target, 1000);
+    ByteWriter out(sink, 64);
+    std::string expected = write_mixed(out, 20000);
+    EXPECT_FALSE(out.finish());
+    EXPECT_TRUE(out.failed());
+    EXPECT_EQ(target.bytes, expected.substr(0, target.bytes.size()));
+    EXPECT_LE(target.bytes.size(), room);
+    EXPECT_EQ(target.writes_after_failure, 0);
+    EXPECT_EQ(target.finishes, 0);
+  }
+}
+
+TEST(ThreadedSink, AnAbandonedOutputStopsTheThread) {
+  TargetSink target;
+  {
+    ThreadedSink sink(target, 0);
+    ByteWriter out(sink, 16);
+    write_mixed(out, 10000);
+    EXPECT_TRUE(sink.started());
+  }
+  EXPECT_EQ(target.finishes, 0);
+  // What was handed over before is written, in order, none of it twice.
+  EXPECT_GT(target.bytes.size(), 0u);
+  EXPECT_EQ(target.bytes.size() % 16, 0u);
+}
+
+}  // namespace
+}  // namespace gdb
