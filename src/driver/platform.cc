@@ -40,6 +40,26 @@ std::string utf8_from_wide(const std::wstring& wide) {
   return text;
 }
 
+// The errno value that says what a Windows error code says, for the
+// messages that report it.
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    default:
+      return EACCES;
+  }
+}
+
 }  // namespace
 
 fs::path path_from_utf8(const std::string& name) {
@@ -59,9 +79,7 @@ std::FILE* create_new_file(const fs::path& path) {
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
-                ? EEXIST
-                : EACCES;
+    errno = errno_of(error);
     return nullptr;
   }
   int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
@@ -90,7 +108,9 @@ bool OutputCalls::rename(const fs::path& from, const fs::path& to,
                          bool write_through) {
   DWORD flags = MOVEFILE_REPLACE_EXISTING;
   if (write_through) flags |= MOVEFILE_WRITE_THROUGH;
-  return MoveFileExW(from.c_str(), to.c_str(), flags) != 0;
+  if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+  errno = errno_of(GetLastError());
+  return false;
 }
 
 bool OutputCalls::sync_directory(const fs::path&) { return true; }
