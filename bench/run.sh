@@ -97,7 +97,7 @@ peak_kib() {
 
 # medians CSV: prints "NAME MEDIAN_MS" for each command of a hyperfine CSV.
 medians() {
-  awk -F, 'NR > 1 { printf "%s %.1f\n", $1, $4 * 1000 }' "$1"
+  awk -F, 'NR > 1 { printf "%s %.2f\n", $1, $4 * 1000 }' "$1"
 }
 
 # median: the median of the numbers on standard input.

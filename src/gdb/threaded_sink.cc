@@ -115,15 +115,23 @@ void ThreadedSink::stop() {
 
 void ThreadedSink::run() {
   auto has_work = [this] { return pending_.load() || quit_.load(); };
+  // Whether to look for the next block before sleeping: while blocks come
+  // sooner than SPIN_TIME. When they come slowly (the input is slow), the
+  // thread sleeps at once, so that the looking costs nothing.
+  bool spin = true;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (!has_work()) {
       lock.unlock();
-      spin_until(has_work);
+      spin = spin && spin_until(has_work);
       lock.lock();
-      thread_asleep_ = true;
-      work_.wait(lock, has_work);
-      thread_asleep_ = false;
+      if (!spin) {
+        const auto slept = std::chrono::steady_clock::now();
+        thread_asleep_ = true;
+        work_.wait(lock, has_work);
+        thread_asleep_ = false;
+        spin = std::chrono::steady_clock::now() - slept < SPIN_TIME;
+      }
     }
     if (!pending_) return;
     // Once a write has failed, no further write is made.

@@ -11,6 +11,12 @@
 // writer waits only when it has filled its block before the thread has
 // written the other.
 //
+// A side that waits for the other keeps looking for a short while before it
+// sleeps: a block takes less time to fill or to write than a sleeping thread
+// takes to be woken, and with a core to spare for each the next block is
+// mostly there within that while. The writing thread stops looking while
+// blocks come more slowly than that.
+//
 // A write that fails on the thread is reported by the next write() or
 // write_buffer(), or by finish(), which waits until everything handed over
 // is written and then finishes the target. The destructor stops the thread
