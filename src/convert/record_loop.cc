@@ -23,8 +23,9 @@ Outcome convert_stream(gdb::ByteReader& in, gdb::ByteWriter& out,
       in, r.failure, [&](const gdb::RecordHeader& header, uint64_t, uint64_t) {
         if (header.type == gdb::ROUTE_RECORD) {
           Outcome route = convert_route(in, out, header.length, builder);
-          if (route == Outcome::converted && builder.dropped() != 0) {
-            r.cut_routes.push_back({builder.name(), builder.dropped()});
+          if (route == Outcome::converted && builder.dropped() != 0 &&
+              r.cut_route) {
+            r.cut_route({builder.name(), builder.dropped()});
           }
           if (route != Outcome::converted) return route;
         } else if (!gdb::copy_record(in, out, header)) {

@@ -4,9 +4,9 @@
 #define RTETRK_CONVERT_RECORD_LOOP_H_
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "convert/outcome.h"
 #include "convert/track_builder.h"
@@ -17,14 +17,17 @@ namespace convert {
 
 // A route whose track was cut at the capacity.
 struct CutRoute {
-  std::string name;  // without its 0x00
-  uint64_t dropped;  // link points dropped
+  std::string_view name;  // without its 0x00
+  uint64_t dropped;       // link points dropped
 };
 
 // What a conversion can tell besides its outcome.
 struct ConversionReport {
-  Failure failure;                   // where and why it failed
-  std::vector<CutRoute> cut_routes;  // in file order
+  Failure failure;  // where and why it failed
+  // Called for each route whose track was cut, once its track is written;
+  // the name is lent for the call only. Nothing is kept of the routes, so
+  // that memory does not grow with their number.
+  std::function<void(const CutRoute&)> cut_route;
 };
 
 // Converts a whole GDB stream: the preamble, then record by record up to and

@@ -36,10 +36,11 @@ struct Converted {
 };
 
 // Converts the named input into the named output. The limit messages go to
-// `messages` unless it is null.
+// `messages`, and a line for each route that was cut to `cut_lines`, as
+// the route's track is written; either may be null.
 Converted convert_files(const FileNames& names,
                         const convert::TrackOptions& options,
-                        std::ostream* messages) {
+                        std::ostream* messages, std::ostream* cut_lines) {
   Converted result;
   result.what = names.input;
   InputFile input(path_from_utf8(names.input));
@@ -56,6 +57,11 @@ Converted convert_files(const FileNames& names,
     return result;
   }
 
+  if (cut_lines) {
+    result.report.cut_route = [&](const convert::CutRoute& route) {
+      *cut_lines << cut_route_line(names.output, route, options.capacity);
+    };
+  }
   gdb::ByteReader reader(input);
   // A large output is written on a thread of its own.
   gdb::ThreadedSink sink(output);
@@ -80,13 +86,15 @@ Converted convert_files(const FileNames& names,
 
 // convert_files(), with the exceptions that can escape it as outcomes.
 Converted convert_files_safely(const CommandLine& command_line,
-                               std::ostream* messages) {
+                               std::ostream* messages,
+                               std::ostream* cut_lines) {
   // An exception unwinds through the files, which removes the temporary
   // output, before it is reported.
   Converted failed;
   failed.what = command_line.files.input;
   try {
-    return convert_files(command_line.files, command_line.options, messages);
+    return convert_files(command_line.files, command_line.options, messages,
+                         cut_lines);
   } catch (const std::bad_alloc&) {
     failed.outcome = Outcome::out_of_memory;
   } catch (const std::length_error&) {  // a string longer than memory allows
@@ -103,17 +111,12 @@ Converted convert_files_safely(const CommandLine& command_line,
 int convert_and_report(const CommandLine& command_line, std::ostream& out,
                        std::ostream& err) {
   const bool quiet = command_line.quiet;
-  Converted converted =
-      convert_files_safely(command_line, quiet ? nullptr : &out);
+  Converted converted = convert_files_safely(
+      command_line, quiet ? nullptr : &out, quiet ? nullptr : &err);
   const Outcome outcome = converted.outcome;
   Report report = report_of(outcome);
   if (outcome == Outcome::converted) {
-    if (quiet) return report.exit_status;
-    for (const convert::CutRoute& route : converted.report.cut_routes) {
-      err << cut_route_line(command_line.files.output, route,
-                            command_line.options.capacity);
-    }
-    out << report.message;
+    if (!quiet) out << report.message;
     return report.exit_status;
   }
   out << report.message;
