@@ -90,7 +90,7 @@ make_input() {
 # peak_kib INPUT: rtetrk's peak resident memory in KiB for one conversion.
 peak_kib() {
   rm -f "$work/out.gdb"
-  /usr/bin/time -f %M -o "$work/time.txt" "$rtetrk" "$1" "$work/out.gdb" >/dev/null
+  /usr/bin/time -f %M -o "$work/time.txt" "$rtetrk" "$1" "$work/out.gdb" >/dev/null 2>&1
   rm -f "$work/out.gdb"
   cat "$work/time.txt"
 }
@@ -114,7 +114,7 @@ mib_per_s() {
 time_rtetrk() {
   hyperfine --style none --warmup 1 --runs "$2" \
     --prepare "rm -f '$work/out.gdb'" \
-    -n rtetrk "'$rtetrk' '$1' '$work/out.gdb' > /dev/null" \
+    -n rtetrk "'$rtetrk' '$1' '$work/out.gdb' > /dev/null 2>&1" \
     --export-csv "$work/one.csv" >/dev/null
   rm -f "$work/out.gdb"
   medians "$work/one.csv" | awk '{ print $2 }'
@@ -125,7 +125,7 @@ compare() {
   local out="$work/out"
   hyperfine --style basic --warmup "$WARMUP" --runs "$RUNS" \
     --prepare "rm -f '$out-rtetrk.gdb' '$out-cat.gdb' '$out-dd.gdb'" \
-    -n rtetrk "'$rtetrk' '$1' '$out-rtetrk.gdb' > /dev/null" \
+    -n rtetrk "'$rtetrk' '$1' '$out-rtetrk.gdb' > /dev/null 2>&1" \
     -n cat "cat '$1' > '$out-cat.gdb'" \
     -n dd "dd if='$1' of='$out-dd.gdb' bs=128K status=none" \
     --export-csv "$2" >&2
