@@ -1,6 +1,5 @@
 #include "driver/list_files.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "driver/diagnostics.h"

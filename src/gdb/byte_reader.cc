@@ -5,12 +5,6 @@
 
 namespace gdb {
 
-size_t FileSource::read(uint8_t* buffer, size_t size) {
-  return std::fread(buffer, 1, size, file_);
-}
-
-bool FileSource::failed() const { return std::ferror(file_) != 0; }
-
 size_t MemorySource::read(uint8_t* buffer, size_t size) {
   size_t count = std::min(size, size_ - offset_);
   if (count != 0) std::memcpy(buffer, data_ + offset_, count);

@@ -26,7 +26,6 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -40,17 +39,6 @@ class ByteSource {
   // 0 means the input has ended or a read failed; failed() tells which.
   virtual size_t read(uint8_t* buffer, size_t size) = 0;
   virtual bool failed() const = 0;
-};
-
-// Reads an open stdio stream. Does not own or close it.
-class FileSource : public ByteSource {
- public:
-  explicit FileSource(std::FILE* file) : file_(file) {}
-  size_t read(uint8_t* buffer, size_t size) override;
-  bool failed() const override;
-
- private:
-  std::FILE* file_;
 };
 
 // Reads bytes held in memory. The bytes must outlive the source.

@@ -12,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "driver/run.h"
 #include "support/gdb_builder.h"
 #include "support/process.h"
+#include "support/run_tool.h"
 #include "support/temp_dir.h"
 
 namespace driver {
@@ -87,17 +87,10 @@ class WatchedCalls : public OutputCalls {
   fs::path synced_directory_;
 };
 
-struct Result {
-  int status;
-  std::string messages;
-};
+using Result = gdbtest::RunResult;
 
 Result run_tool(const std::string& input, const std::string& output) {
-  const char* argv[] = {"rtetrk", input.c_str(), output.c_str()};
-  std::ostringstream messages;
-  std::ostringstream diagnostics;
-  int status = run(3, argv, messages, diagnostics);
-  return {status, messages.str()};
+  return gdbtest::run_tool({input, output});
 }
 
 const Bytes OLD_OUTPUT = {'o', 'l', 'd'};
