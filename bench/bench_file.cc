@@ -4,7 +4,8 @@
 #include <array>
 #include <string>
 
-#include "convert/route_to_track.h"
+#include "convert/track_options.h"
+#include "convert/track_record.h"
 
 namespace bench {
 

@@ -17,6 +17,18 @@ namespace {
 
 constexpr size_t WRITE_BUFFER_BYTES = 1 << 20;
 
+// Writes to an open stdio stream, which it does not own.
+class FileSink : public gdb::ByteSink {
+ public:
+  explicit FileSink(std::FILE* file) : file_(file) {}
+  bool write(const uint8_t* data, size_t size) override {
+    return std::fwrite(data, 1, size, file_) == size;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
 std::optional<uint64_t> parse_count(std::string_view text, bool suffix) {
   uint64_t value = 0;
   size_t i = 0;
@@ -67,7 +79,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::setvbuf(file, nullptr, _IONBF, 0);
-  gdb::FileSink sink(file);
+  FileSink sink(file);
   gdb::ByteWriter out(sink, WRITE_BUFFER_BYTES);
   bench::BenchStats stats = bench::write_bench_file(
       out, *profile, static_cast<gdb::GdbVersion>(version_text[0]), *size,

@@ -2,14 +2,32 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sstream>
 #include <string_view>
+
+#include "convert/listing.h"
+#include "convert/track_record.h"
+#include "gdb/le.h"
 
 namespace fuzz {
 
 namespace {
 
-using convert::Outcome;
+using convert::Status;
+
+// Notes what a conversion tells.
+class Told : public convert::TrackObserver {
+ public:
+  explicit Told(RunResult& result) : result_(result) {}
+  void link_points_dropped(uint64_t count) override {
+    result_.dropped += count;
+  }
+  void route_cut(std::string_view name, uint64_t dropped) override {
+    result_.cut_routes.emplace_back(std::string(name), dropped);
+  }
+
+ private:
+  RunResult& result_;
+};
 
 // A memory source that notices being asked for more after it has ended.
 class CheckedSource : public gdb::ByteSource {
@@ -316,17 +334,6 @@ std::string check_track(const uint8_t* body, size_t length, uint8_t version,
   return "";
 }
 
-// How many limit messages `messages` holds, or nothing if it holds anything
-// else.
-std::optional<uint64_t> limit_messages(const std::string& messages) {
-  std::string_view limit = convert::ROUTE_POINT_LIMIT_MESSAGE;
-  uint64_t count = 0;
-  for (size_t at = 0; at < messages.size(); at += limit.size(), ++count) {
-    if (messages.compare(at, limit.size(), limit) != 0) return std::nullopt;
-  }
-  return count;
-}
-
 // Whether every route up to the end record can be read inside its record.
 bool routes_fit(const uint8_t* file, const std::vector<Frame>& records) {
   return std::all_of(records.begin(), records.end(), [file](const Frame& r) {
@@ -336,8 +343,7 @@ bool routes_fit(const uint8_t* file, const std::vector<Frame>& records) {
 
 bool is_input_failure(gdb::ReadStatus status) {
   return status == gdb::ReadStatus::end_of_input ||
-         status == gdb::ReadStatus::past_limit ||
-         status == gdb::ReadStatus::corrupt;
+         status == gdb::ReadStatus::past_limit;
 }
 
 // The listing of a file, as the tool lists it.
@@ -348,7 +354,7 @@ struct Listed : public convert::ListingObserver {
     if (entry.route) routes.push_back(*entry.route);
   }
 
-  convert::Outcome outcome = convert::Outcome::converted;
+  Status outcome = Status::ok;
   uint64_t records = 0;
   std::vector<convert::RouteSummary> routes;
 };
@@ -359,10 +365,17 @@ Listed list_file(const uint8_t* file, size_t size,
   gdb::ByteReader in(source, settings.read_buffer);
   Listed listed;
   convert::ListingTotals totals;
-  convert::Failure failure;
   listed.outcome =
-      convert::list_stream(in, settings.options, listed, totals, failure);
+      convert::list_stream(in, settings.options, listed, totals).status;
   return listed;
+}
+
+// Whether the listing shows the first bytes of a route's name, as many as
+// it keeps, and counts the whole name.
+bool listed_name_matches(const convert::RouteSummary& listed,
+                         std::string_view name) {
+  return listed.name == name.substr(0, convert::LISTED_NAME_BYTES) &&
+         listed.name_bytes == name.size();
 }
 
 // Whether the listing's plan for a route is the tracks that it must become.
@@ -409,10 +422,10 @@ std::string check_converted(const uint8_t* file, size_t size,
   const convert::TrackOptions& options = settings.options;
   uint8_t version = file[VERSION_OFFSET];
   uint64_t dropped = 0;
+  std::vector<std::pair<std::string, uint64_t>> cut_routes;
   size_t next = 0;  // the next record of the output
   Listed listed = list_file(file, size, settings);
-  if (listed.outcome != Outcome::converted ||
-      listed.records != records.size()) {
+  if (listed.outcome != Status::ok || listed.records != records.size()) {
     return "the listing does not list the records that were converted";
   }
   size_t listed_route = 0;
@@ -433,7 +446,7 @@ std::string check_converted(const uint8_t* file, size_t size,
     if (!route) return "a route that does not fit in its record was converted";
     const std::vector<ExpectedTrack> tracks = expected_tracks(*route, options);
     if (listed_route == listed.routes.size() ||
-        listed.routes[listed_route].name != route->name ||
+        !listed_name_matches(listed.routes[listed_route], route->name) ||
         !plan_matches(listed.routes[listed_route].plan, *route, tracks)) {
       return "the listing and the conversion disagree on a route's tracks";
     }
@@ -448,17 +461,23 @@ std::string check_converted(const uint8_t* file, size_t size,
       if (!track.empty()) return track;
     }
     dropped += route->dropped;
+    if (route->dropped != 0) {
+      cut_routes.emplace_back(std::string(route->name), route->dropped);
+    }
   }
   if (next != written.size()) return "the output has records of its own";
-  if (limit_messages(run.messages) != dropped) {
-    return "the limit message was not printed once per dropped link point";
+  if (run.dropped != dropped) {
+    return "the dropped link points were not told one by one";
+  }
+  if (run.cut_routes != cut_routes) {
+    return "the cut routes were not told, each once with its name and count";
   }
 
   // Kept routes would be converted again.
   if (!options.keep_routes) {
     RunResult again = run_conversion(out.data(), out.size(), settings);
-    if (again.outcome != Outcome::converted || again.output != out ||
-        !again.messages.empty()) {
+    if (again.outcome != Status::ok || again.output != out ||
+        again.dropped != 0 || !again.cut_routes.empty()) {
       return "converting the output again does not give the same bytes";
     }
   }
@@ -473,11 +492,11 @@ RunResult run_conversion(const uint8_t* file, size_t size,
   gdb::ByteReader in(source, settings.read_buffer);
   BoundedSink sink(settings.output_capacity);
   gdb::ByteWriter out(sink, settings.write_buffer);
-  std::ostringstream messages;
 
   RunResult result;
+  Told told(result);
   result.outcome =
-      convert::convert_stream(in, out, settings.options, &messages);
+      convert::convert_stream(in, out, settings.options, told).status;
   // The output of a failed run is flushed too, to be looked at.
   out.flush();
   result.status = in.status();
@@ -485,7 +504,6 @@ RunResult run_conversion(const uint8_t* file, size_t size,
   result.output_failed = sink.failed();
   result.consumed = in.position();
   result.read_after_end = source.read_after_end();
-  result.messages = messages.str();
   return result;
 }
 
@@ -521,7 +539,9 @@ std::string check_conversion(const uint8_t* file, size_t size,
   RunResult run = run_conversion(file, size, settings);
   if (run.consumed > size) return "the reader handed out more than the input";
   if (run.read_after_end) return "the input was read again after its end";
-  if (!limit_messages(run.messages)) return "an unexpected message was printed";
+  uint64_t cut = 0;
+  for (const auto& route : run.cut_routes) cut += route.second;
+  if (cut > run.dropped) return "a route was cut with link points not dropped";
   // A link point takes at least 9 bytes in a route and 12 in a track; the
   // rest of a route is never smaller than the rest of its track. A kept
   // route adds its own size. Split tracks each repeat the route's name, so
@@ -533,22 +553,22 @@ std::string check_conversion(const uint8_t* file, size_t size,
           thirds * static_cast<uint64_t>(size) + 3 * 64) {
     return "the output is larger than the bound for the options";
   }
-  if (run.output_failed && run.outcome == Outcome::converted) {
+  if (run.output_failed && run.outcome == Status::ok) {
     return "success after a failed write";
   }
 
   std::optional<size_t> preamble = preamble_end(file, size);
-  if ((run.outcome == Outcome::not_gdb ||
-       run.outcome == Outcome::truncated_or_corrupt) &&
+  if ((run.outcome == Status::not_gdb ||
+       run.outcome == Status::truncated_or_corrupt) &&
       list_file(file, size, settings).outcome != run.outcome) {
     return "the listing and the conversion fail differently";
   }
   switch (run.outcome) {
-    case Outcome::converted:
+    case Status::ok:
       return check_converted(file, size, settings, run);
-    case Outcome::not_gdb:
+    case Status::not_gdb:
       return preamble ? "a valid preamble was reported as not GDB" : "";
-    case Outcome::truncated_or_corrupt: {
+    case Status::truncated_or_corrupt: {
       if (!preamble) return "a file without a valid preamble was truncated";
       if (!is_input_failure(run.status)) {
         return "truncated or corrupt, but no read failed";
@@ -560,9 +580,9 @@ std::string check_conversion(const uint8_t* file, size_t size,
       }
       return "";
     }
-    case Outcome::read_error:
+    case Status::read_error:
       return "a read error from memory";
-    case Outcome::write_error:
+    case Status::write_error:
       if (!preamble) return "a write error before the preamble was checked";
       return run.output_failed ? "" : "a write error without a failed write";
     default:

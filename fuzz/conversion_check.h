@@ -40,9 +40,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/route_to_track.h"
+#include "convert/track_options.h"
+#include "gdb/byte_reader.h"
+#include "gdb/byte_writer.h"
 
 namespace fuzz {
 
@@ -101,13 +105,16 @@ struct RunSettings {
 struct RunResult {
   // As the record loop reports it: a conversion whose output cannot be
   // finished is a write error.
-  convert::Outcome outcome = convert::Outcome::converted;
+  convert::Status outcome = convert::Status::ok;
   gdb::ReadStatus status = gdb::ReadStatus::ok;
   Bytes output;  // every byte that reached the output
   bool output_failed = false;
   uint64_t consumed = 0;        // input bytes the reader handed out
   bool read_after_end = false;  // the source was asked again after its end
-  std::string messages;         // printed during the conversion
+  // What the conversion told: the link points dropped at the capacity, and
+  // each route cut, with its name and the link points it lost.
+  uint64_t dropped = 0;
+  std::vector<std::pair<std::string, uint64_t>> cut_routes;
 };
 
 // Converts `file` through the same code as the tool, with memory for the

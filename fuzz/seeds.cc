@@ -1,6 +1,6 @@
 #include "fuzz/seeds.h"
 
-#include "convert/route_to_track.h"
+#include "convert/track_options.h"
 
 namespace fuzz {
 

@@ -1,5 +1,9 @@
 #include "convert/listing.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "convert/keep_rule.h"
 #include "convert/record_walk.h"
 #include "convert/route_reader.h"
 #include "gdb/record.h"
@@ -8,111 +12,85 @@ namespace convert {
 
 namespace {
 
-// Counts a route's kept positions the way the track builder keeps them.
+// Counts a route's kept positions by the rule that the track builder keeps
+// them by, and keeps the first bytes of its name.
 class RouteTally : public RouteConsumer {
  public:
-  explicit RouteTally(uint32_t capacity) : capacity_(capacity) {}
+  explicit RouteTally(uint32_t capacity) : rule_(capacity) {}
 
-  void begin_route(std::string_view name) override {
-    name_.assign(name.data(), name.size());
-    positions_ = 0;
-    beyond_ = 0;
+  void begin_route() override {
+    rule_.begin_route();
+    name_.clear();
+    name_bytes_ = 0;
+  }
+
+  void add_name(std::string_view part) override {
+    name_bytes_ += part.size();
+    if (name_.size() < LISTED_NAME_BYTES) {
+      name_.append(part.substr(0, LISTED_NAME_BYTES - name_.size()));
+    }
   }
 
   void add_positions(const Position* positions, size_t count) override {
-    for (const Position* next = positions; next != positions + count; ++next) {
-      // A cut track drops every link point, repeat or not, that finds it
-      // full.
-      if (positions_ >= capacity_) ++beyond_;
-      if (positions_ == 0 || *next != last_) ++positions_;
-      last_ = *next;
+    // The reader hands over runs of up to POSITION_RUN.
+    Position kept[POSITION_RUN];
+    for (size_t done = 0; done < count; done += POSITION_RUN) {
+      rule_.keep(positions + done, std::min(count - done, POSITION_RUN), kept);
     }
   }
 
   std::string& name() { return name_; }
-  uint64_t positions() const { return positions_; }
-  uint64_t beyond() const { return beyond_; }
+  uint64_t name_bytes() const { return name_bytes_; }
+  const KeepRule& rule() const { return rule_; }
 
  private:
-  const uint64_t capacity_;
+  KeepRule rule_;
   std::string name_;
-  uint64_t positions_ = 0;
-  uint64_t beyond_ = 0;
-  Position last_;
+  uint64_t name_bytes_ = 0;
 };
 
 }  // namespace
 
-TrackPlan plan_tracks(uint64_t positions, uint64_t beyond,
-                      const TrackOptions& options) {
-  const uint64_t capacity = options.capacity;
-  TrackPlan plan;
-  plan.last_track = positions;
-  if (positions <= capacity && beyond == 0) return plan;
-  switch (options.long_route) {
-    case LongRoute::cut:
-      plan.last_track = capacity;
-      plan.dropped = beyond;
-      break;
-    case LongRoute::split:
-      // Each track after the first starts with the last position of the
-      // one before, so it adds capacity - 1 positions.
-      if (positions > capacity) {
-        plan.tracks =
-            1 + (positions - capacity + capacity - 2) / (capacity - 1);
-        plan.full_track = capacity;
-        plan.last_track = positions - (plan.tracks - 1) * (capacity - 1);
-      }
-      break;
-    case LongRoute::simplify:
-      if (positions > capacity) {
-        plan.last_track = capacity;
-        plan.simplified_from = positions;
-      }
-      break;
-  }
-  return plan;
-}
-
-Outcome list_stream(gdb::ByteReader& in, const TrackOptions& options,
-                    ListingObserver& observer, ListingTotals& totals,
-                    Failure& failure) {
+Result list_stream(gdb::ByteReader& in, const TrackOptions& options,
+                   ListingObserver& observer, ListingTotals& totals) {
   totals = ListingTotals{};
-  Outcome outcome =
-      preamble_outcome(gdb::check_preamble(in, totals.version), in, failure);
-  failure.version = totals.version;
-  if (outcome != Outcome::converted) return outcome;
+  Result result;
+  const gdb::PreambleStatus preamble = gdb::check_preamble(in, totals.version);
+  result.status = preamble_status(preamble, totals.version, in, result.failure);
+  if (!result.ok()) return result;
   observer.begin(totals.version);
 
   RouteTally tally(options.capacity);
   RouteSummary route;
-  outcome = walk_records(
-      in, failure,
+  result.status = walk_records(
+      in, result.failure,
       [&](const gdb::RecordHeader& header, uint64_t number, uint64_t offset) {
         RecordEntry entry{number, offset, header.type, header.length, nullptr};
         if (header.type == gdb::ROUTE_RECORD) {
           RouteCounts counts;
           if (!read_route(in, header.length, totals.version, tally, counts)) {
-            return outcome_of_read(in);
+            return status_of_read(in);
           }
           route.name.swap(tally.name());
+          route.name_bytes = tally.name_bytes();
           route.route_points = counts.route_points;
           route.link_points = counts.link_points;
-          route.positions = tally.positions();
-          route.plan = plan_tracks(tally.positions(), tally.beyond(), options);
+          route.positions = tally.rule().kept();
+          route.plan =
+              plan_tracks(tally.rule().kept(), tally.rule().beyond(), options);
           entry.route = &route;
           ++totals.routes;
           totals.track_positions += route.plan.total_positions();
         } else if (!in.skip(header.length)) {
-          return outcome_of_read(in);
+          return status_of_read(in);
         }
         ++totals.records;
         ++totals.by_type[header.type];
         observer.record(entry);
-        return Outcome::converted;
+        return Status::ok;
       });
   totals.end = in.position();
-  return outcome;
+  return result;
 }
 
 }  // namespace convert

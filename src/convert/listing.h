@@ -1,8 +1,11 @@
 // Listing a GDB stream: its records, and for each route what the conversion
-// with the same options makes of it, worked out from counts alone.
+// with the same options makes of it, worked out from counts alone. This is
+// the listing's header for the front end.
 //
 // The listing reads routes with the same route reader as the conversion and
-// a consumer that only counts, so its memory does not grow with a route.
+// counts their positions by the same keep rule. It holds no more than the
+// first LISTED_NAME_BYTES of a route's name, so its memory does not grow
+// with a route.
 
 #ifndef RTETRK_CONVERT_LISTING_H_
 #define RTETRK_CONVERT_LISTING_H_
@@ -11,43 +14,22 @@
 #include <cstdint>
 #include <string>
 
-#include "convert/outcome.h"
-#include "convert/track_builder.h"
+#include "convert/result.h"
+#include "convert/track_options.h"
+#include "convert/track_plan.h"
 #include "gdb/byte_reader.h"
 #include "gdb/preamble.h"
 
 namespace convert {
 
-// The tracks that a route becomes.
-struct TrackPlan {
-  uint64_t tracks = 1;
-  // Positions in each track but the last; split routes only.
-  uint64_t full_track = 0;
-  // Positions in the last (or only) track.
-  uint64_t last_track = 0;
-  // Link points dropped at the capacity, each with a limit message; cut
-  // routes only.
-  uint64_t dropped = 0;
-  // When not 0, the only track is the route's this many positions
-  // simplified to the capacity.
-  uint64_t simplified_from = 0;
-
-  // Positions in all the tracks together; a split route's tracks repeat
-  // the positions where they join.
-  uint64_t total_positions() const {
-    return full_track * (tracks - 1) + last_track;
-  }
-};
-
-// The tracks of a route with `positions` kept positions (repeats dropped,
-// no capacity applied) and `beyond` link points that come after the
-// capacity's worth of positions has been kept.
-TrackPlan plan_tracks(uint64_t positions, uint64_t beyond,
-                      const TrackOptions& options);
+// The most bytes of a route's name that the listing keeps.
+constexpr size_t LISTED_NAME_BYTES = 200;
 
 // What the listing found in a route.
 struct RouteSummary {
-  std::string name;  // without its 0x00
+  // The name's first bytes, up to LISTED_NAME_BYTES, without its 0x00.
+  std::string name;
+  uint64_t name_bytes = 0;  // the whole name's, without its 0x00
   uint32_t route_points = 0;
   uint64_t link_points = 0;
   uint64_t positions = 0;  // kept, before any capacity applies
@@ -83,12 +65,11 @@ struct ListingTotals {
 };
 
 // Reads a whole GDB stream as the conversion would, up to and including the
-// end record, writing nothing. Returns converted when the stream was whole;
-// otherwise not_gdb, truncated_or_corrupt or read_error, described in
-// `failure`. The records before a failure have been handed to `observer`.
-Outcome list_stream(gdb::ByteReader& in, const TrackOptions& options,
-                    ListingObserver& observer, ListingTotals& totals,
-                    Failure& failure);
+// end record, writing nothing. Succeeds when the stream was whole;
+// otherwise fails with not_gdb, truncated_or_corrupt or read_error. The
+// records before a failure have been handed to `observer`.
+Result list_stream(gdb::ByteReader& in, const TrackOptions& options,
+                   ListingObserver& observer, ListingTotals& totals);
 
 }  // namespace convert
 

@@ -7,6 +7,10 @@
 
 namespace convert {
 
+// A position's size in a file: the first coordinate, then the second, each
+// an unsigned 32-bit little-endian value.
+constexpr uint32_t POSITION_BYTES = 8;
+
 // Two 32-bit coordinates, in the file's order. They are copied bit for bit
 // from a route to its track and only ever compared for equality (and, to
 // simplify a path, taken as signed values on a plane).

@@ -1,10 +1,10 @@
 #include "convert/route_reader.h"
 
 #include <algorithm>
-#include <string>
+#include <string_view>
 
+#include "convert/predict.h"
 #include "gdb/le.h"
-#include "gdb/predict.h"
 #include "gdb/primitives.h"
 
 namespace convert {
@@ -14,7 +14,6 @@ namespace {
 constexpr uint32_t ROUTE_BYTES_AFTER_NAME = 2;
 constexpr uint32_t ROUTE_POINT_BYTES_AFTER_NAME = 46;
 constexpr uint32_t ROUTE_POINT_BYTES_AFTER_LINKS = 1;
-constexpr uint32_t POSITION_BYTES = 8;
 // A link point: the position, the flag byte and, when the flag is not 0,
 // 8 more bytes.
 constexpr size_t LINK_POINT_MIN_BYTES = POSITION_BYTES + 1;
@@ -160,9 +159,15 @@ bool read_route_point(gdb::ByteReader& in, gdb::GdbVersion version,
 // Reads the route body up to where the route's path ends.
 bool read_route_fields(gdb::ByteReader& in, gdb::GdbVersion version,
                        RouteConsumer& consumer, RouteCounts& counts) {
-  std::string name;
-  if (gdb::read_cstring(in, &name) < 0) return false;
-  consumer.begin_route(name);
+  consumer.begin_route();
+  const int64_t name_bytes =
+      gdb::scan_cstring(in, [&consumer](const uint8_t* data, size_t size) {
+        // The last part ends with the 0x00, which is not part of the name.
+        if (size != 0 && data[size - 1] == 0) --size;
+        consumer.add_name(
+            std::string_view(reinterpret_cast<const char*>(data), size));
+      });
+  if (name_bytes < 0) return false;
 
   uint32_t route_points;
   if (!gdb::skip_bytes(in, ROUTE_BYTES_AFTER_NAME) ||

@@ -26,7 +26,7 @@
 //
 // The reader only parses: it hands the route's name and the positions of its
 // link points, in order, to a RouteConsumer, and knows nothing of what is
-// made of them.
+// made of them. It keeps nothing of a route itself.
 
 #ifndef RTETRK_CONVERT_ROUTE_READER_H_
 #define RTETRK_CONVERT_ROUTE_READER_H_
@@ -45,9 +45,13 @@ namespace convert {
 class RouteConsumer {
  public:
   virtual ~RouteConsumer() = default;
-  // The route's name, without its 0x00; called first, once. `name` is lent
-  // for the call only.
-  virtual void begin_route(std::string_view name) = 0;
+  // A new route begins; called first, once. Nothing of the route before
+  // carries over.
+  virtual void begin_route() = 0;
+  // The route's name, without its 0x00, in one or more parts, in order,
+  // before any position; a name too long for memory is never held whole
+  // here. Each part is lent for the call only.
+  virtual void add_name(std::string_view part) = 0;
   // The next `count` link point positions of the route, in stored order,
   // repeats included. Positions come in runs of up to POSITION_RUN; the
   // run is lent for the call only.

@@ -1,25 +1,24 @@
 #include "convert/route_to_track.h"
 
+#include "convert/route_reader.h"
+#include "gdb/record.h"
 #include "gdb/write_tee.h"
 
 namespace convert {
 
-Outcome convert_route(gdb::ByteReader& in, gdb::ByteWriter& out,
-                      uint32_t length, TrackBuilder& builder) {
-  RouteCounts counts;
+Status convert_route(gdb::ByteReader& in, gdb::ByteWriter& out, uint32_t length,
+                     TrackBuilder& builder) {
+  const bool keep_route = builder.options().keep_routes;
   bool ok;
-  if (builder.options().keep_routes) {
-    // The route's bytes are copied as they are read; its tracks follow.
-    gdb::write_record_header(out, length, gdb::ROUTE_RECORD);
-    gdb::WriteTee tee(out);
-    in.start_tee(tee);
-    ok = read_route(in, length, builder.version(), builder, counts);
-    in.stop_tee();
-  } else {
+  {
+    // A kept route's bytes are copied as they are read; its tracks follow.
+    if (keep_route) gdb::write_record_header(out, length, gdb::ROUTE_RECORD);
+    gdb::ScopedTee tee(in, keep_route ? &out : nullptr);
+    RouteCounts counts;
     ok = read_route(in, length, builder.version(), builder, counts);
   }
-  if (!ok) return outcome_of_read(in);
-  return builder.finish_route() ? Outcome::converted : Outcome::track_too_long;
+  if (!ok) return status_of_read(in);
+  return builder.finish_route() ? Status::ok : Status::track_too_long;
 }
 
 }  // namespace convert

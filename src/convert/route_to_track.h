@@ -1,35 +1,42 @@
-// Route to track conversion: a route record is read to its end and replaced
-// by the track records that follow its path. Other subsystems include this
-// header.
-//
-// The parts: route_reader.h parses a route body, track_builder.h applies
-// the rules for repeats and the capacity and writes the tracks,
-// track_record.h frames a track, record_loop.h converts a whole file.
+// Route to track conversion: a GDB stream copied record by record, with each
+// route record replaced by the track records that follow its path. This is
+// the conversion's header for the front end; listing.h is the listing's.
 
 #ifndef RTETRK_CONVERT_ROUTE_TO_TRACK_H_
 #define RTETRK_CONVERT_ROUTE_TO_TRACK_H_
 
 #include <cstdint>
 
-#include "convert/listing.h"        // IWYU pragma: export
-#include "convert/outcome.h"        // IWYU pragma: export
-#include "convert/position.h"       // IWYU pragma: export
-#include "convert/record_loop.h"    // IWYU pragma: export
-#include "convert/route_reader.h"   // IWYU pragma: export
-#include "convert/track_builder.h"  // IWYU pragma: export
-#include "convert/track_record.h"   // IWYU pragma: export
-#include "gdb/gdb_stream.h"
+#include "convert/result.h"
+#include "convert/track_builder.h"
+#include "convert/track_observer.h"
+#include "convert/track_options.h"
+#include "gdb/byte_reader.h"
+#include "gdb/byte_writer.h"
 
 namespace convert {
+
+// Converts a whole GDB stream: the preamble, then record by record up to and
+// including the end record ('V'); a route is replaced by its tracks, any
+// other record is copied unchanged. Nothing after the end record is read.
+// The events of the conversion (link points dropped, routes cut) go to
+// `observer` as they happen.
+//
+// Succeeds once the writer has been finished without a failure; a failed
+// write is a write_error. After any other failure the writer is left
+// unfinished, with what had been written so far, and `failure` says where
+// and why reading stopped.
+Result convert_stream(gdb::ByteReader& in, gdb::ByteWriter& out,
+                      const TrackOptions& options, TrackObserver& observer);
 
 // Reads the route record whose header has just been read, with a body of
 // `length` bytes, and has `builder` write its track record (or records) in
 // its place. With keep_routes the route record, header included, is written
-// first, unchanged. Returns converted, or why it failed: the route is
-// truncated or corrupt (the reader's status() says how), the input could
-// not be read, or a track is too long to be framed.
-Outcome convert_route(gdb::ByteReader& in, gdb::ByteWriter& out,
-                      uint32_t length, TrackBuilder& builder);
+// first, unchanged. Returns ok, or why it failed: the route is truncated or
+// corrupt (the reader's status() says how), the input could not be read,
+// or a track is too long to be framed.
+Status convert_route(gdb::ByteReader& in, gdb::ByteWriter& out, uint32_t length,
+                     TrackBuilder& builder);
 
 }  // namespace convert
 

@@ -1,11 +1,11 @@
 #include "convert/track_builder.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 
 #include "convert/simplify.h"
 #include "convert/track_record.h"
-#include "gdb/predict.h"
 
 namespace convert {
 
@@ -20,51 +20,25 @@ constexpr size_t FIRST_SLOTS = 256;
 
 // The name of a route's track number `number`, counted from 1: the route's
 // name for the first, "<name> #<number>" for the others.
-std::string split_track_name(const std::string& name, uint32_t number) {
+std::string split_track_name(const std::string& name, uint64_t number) {
   if (number == 1) return name;
   return name + " #" + std::to_string(number);
-}
-
-// A position's 8 bytes as one word, for comparing and copying it whole.
-uint64_t position_word(const Position& position) {
-  static_assert(sizeof(Position) == sizeof(uint64_t), "two packed u32");
-  uint64_t word;
-  std::memcpy(&word, &position, sizeof word);
-  return word;
-}
-
-// Prints the limit message `count` times, many to a write.
-void print_limit_messages(std::ostream& messages, uint64_t count) {
-  constexpr size_t MESSAGE_BYTES = sizeof ROUTE_POINT_LIMIT_MESSAGE - 1;
-  constexpr size_t MESSAGES_A_WRITE = 256;
-  static const std::string block = [] {
-    std::string text;
-    for (size_t i = 0; i < MESSAGES_A_WRITE; ++i)
-      text += ROUTE_POINT_LIMIT_MESSAGE;
-    return text;
-  }();
-  while (count != 0) {
-    const size_t now =
-        static_cast<size_t>(std::min<uint64_t>(count, MESSAGES_A_WRITE));
-    messages.write(block.data(),
-                   static_cast<std::streamsize>(now * MESSAGE_BYTES));
-    count -= now;
-  }
 }
 
 }  // namespace
 
 TrackBuilder::TrackBuilder(gdb::ByteWriter& out, gdb::GdbVersion version,
-                           const TrackOptions& options, std::ostream* messages)
+                           const TrackOptions& options, TrackObserver& observer)
     : out_(out),
       version_(version),
       options_(options),
-      messages_(messages),
+      observer_(observer),
       write_while_reading_(options.long_route == LongRoute::split &&
-                           !options.keep_routes) {
-  // Room for a full track and the position that starts the next one.
-  const size_t room =
-      std::min<size_t>(size_t{options.capacity} + 1, MAX_INITIAL_STORE);
+                           !options.keep_routes),
+      rule_(options.capacity) {
+  // Room for a full track and a run of positions past it.
+  const size_t room = std::min<size_t>(size_t{options.capacity} + POSITION_RUN,
+                                       MAX_INITIAL_STORE);
   store_.reserve(room);
   store_.resize(std::min(room, FIRST_SLOTS));
 }
@@ -77,64 +51,53 @@ void TrackBuilder::reserve_slots(size_t slots) {
   store_.resize(size);
 }
 
-void TrackBuilder::begin_route(std::string_view name) {
-  name_.assign(name.data(), name.size());
+void TrackBuilder::begin_route() {
+  rule_.begin_route();
+  name_.clear();
   held_ = 0;
-  tracks_written_ = 0;
-  dropped_ = 0;
+  written_ = TrackPlan{};
+  written_.tracks = 0;
   too_long_ = false;
 }
 
-void TrackBuilder::add_positions(const Position* positions, size_t count) {
-  const Position* next = positions;
-  const Position* const end = positions + count;
-  const size_t capacity = options_.capacity;
-  if (held_ == 0 && next != end) {
-    reserve_slots(1);
-    store_[held_++] = *next++;
-  }
-  // While the track has room for all that is left, up to the room it has:
-  // each position is stored, and the store grows past it only when it is
-  // not a repeat of the one before.
-  while (next != end && held_ < capacity) {
-    size_t run = std::min(static_cast<size_t>(end - next), capacity - held_);
-    reserve_slots(held_ + run);
-    Position* stored = store_.data() + held_;
-    // Each position is compared as one 64-bit word. It is stored in any
-    // case and kept by a branch, which is predicted (repeats are rare), so
-    // that where the next one goes is not waited for.
-    uint64_t last = position_word(stored[-1]);
-    for (const Position* stop = next + run; next != stop; ++next) {
-      const uint64_t word = position_word(*next);
-      std::memcpy(static_cast<void*>(stored), &word, sizeof word);
-      if (RTETRK_LIKELY(word != last)) ++stored;
-      last = word;
-    }
-    held_ = static_cast<size_t>(stored - store_.data());
-  }
-  if (next != end) add_beyond_capacity(next, static_cast<size_t>(end - next));
+void TrackBuilder::add_name(std::string_view part) {
+  name_.append(part.data(), part.size());
 }
 
-void TrackBuilder::add_beyond_capacity(const Position* positions,
-                                       size_t count) {
+void TrackBuilder::add_positions(const Position* positions, size_t count) {
   if (options_.long_route == LongRoute::cut) {
-    dropped_ += count;
-    if (messages_) print_limit_messages(*messages_, count);
+    reserve_slots(held_ +
+                  static_cast<size_t>(std::min<uint64_t>(count, rule_.room())));
+    size_t taken;
+    held_ += rule_.keep_until_full(positions, count, &store_[held_], taken);
+    if (taken != count) {
+      rule_.drop(count - taken);
+      observer_.link_points_dropped(count - taken);
+    }
     return;
   }
-  for (const Position* next = positions; next != positions + count; ++next) {
-    if (store_[held_ - 1] == *next) continue;
-    reserve_slots(held_ + 1);
-    store_[held_++] = *next;
-    if (write_while_reading_ && !write_full_tracks()) too_long_ = true;
+  reserve_slots(held_ + count);
+  held_ += rule_.keep(positions, count, &store_[held_]);
+  if (write_while_reading_ && held_ > options_.capacity &&
+      !write_full_tracks()) {
+    too_long_ = true;
   }
 }
 
-bool TrackBuilder::write_split_track(const Position* positions,
-                                     uint32_t count) {
-  ++tracks_written_;
-  return write_track_record(out_, split_track_name(name_, tracks_written_),
-                            positions, count, version_);
+bool TrackBuilder::write_track(const Position* positions, uint32_t count) {
+  // Every track but the last of a split route is full; what it held is
+  // kept as the full size, so that the plan check sees any that was not.
+  if (written_.tracks != 0) {
+    if (written_.tracks == 1) written_.full_track = written_.last_track;
+    if (written_.last_track != written_.full_track) written_.full_track = 0;
+  }
+  ++written_.tracks;
+  written_.last_track = count;
+  if (options_.long_route == LongRoute::split) {
+    return write_track_record(out_, split_track_name(name_, written_.tracks),
+                              positions, count, version_);
+  }
+  return write_track_record(out_, name_, positions, count, version_);
 }
 
 // Writes full tracks while more positions are held than one track holds.
@@ -145,7 +108,7 @@ bool TrackBuilder::write_full_tracks() {
   size_t first = 0;
   bool ok = true;
   while (ok && held_ - first > capacity) {
-    ok = write_split_track(&store_[first], capacity);
+    ok = write_track(&store_[first], capacity);
     first += capacity - 1;
   }
   std::copy(store_.begin() + static_cast<std::ptrdiff_t>(first),
@@ -159,19 +122,45 @@ bool TrackBuilder::finish_route() {
   if (too_long_) return false;
   switch (options_.long_route) {
     case LongRoute::split:
-      return write_full_tracks() &&
-             write_split_track(store_.data(), static_cast<uint32_t>(held_));
+      if (!write_full_tracks()) return false;
+      break;
     case LongRoute::simplify:
+      if (held_ > options_.capacity) written_.simplified_from = held_;
       // The store's slots past the path go, and those the path loses.
       store_.resize(held_);
       simplify_path(store_, options_.capacity);
       held_ = store_.size();
       break;
     case LongRoute::cut:
+      written_.dropped = rule_.beyond();
       break;
   }
-  return write_track_record(out_, name_, store_.data(),
-                            static_cast<uint32_t>(held_), version_);
+  if (!write_track(store_.data(), static_cast<uint32_t>(held_))) return false;
+  check_plan();
+  if (rule_.beyond() != 0 && options_.long_route == LongRoute::cut) {
+    observer_.route_cut(name_, rule_.beyond());
+  }
+  return true;
+}
+
+void TrackBuilder::check_plan() const {
+#ifdef RTETRK_CHECK_PLANS
+  const TrackPlan planned = plan_tracks(rule_.kept(), rule_.beyond(), options_);
+  if (written_ != planned) {
+    std::fprintf(stderr,
+                 "rtetrk: internal error: route \"%s\" became %llu tracks "
+                 "(%llu, last %llu) where its plan has %llu (%llu, last "
+                 "%llu)\n",
+                 name_.c_str(),
+                 static_cast<unsigned long long>(written_.tracks),
+                 static_cast<unsigned long long>(written_.full_track),
+                 static_cast<unsigned long long>(written_.last_track),
+                 static_cast<unsigned long long>(planned.tracks),
+                 static_cast<unsigned long long>(planned.full_track),
+                 static_cast<unsigned long long>(planned.last_track));
+    std::abort();
+  }
+#endif
 }
 
 }  // namespace convert

@@ -12,7 +12,6 @@ namespace convert {
 
 namespace {
 
-constexpr uint32_t POSITION_BYTES = 8;
 constexpr uint8_t TRACK_POINT_PADDING[] = {0x00, 0x00, 0x00, 0x00};
 constexpr uint32_t TRACK_POINT_BYTES =
     POSITION_BYTES + sizeof TRACK_POINT_PADDING;

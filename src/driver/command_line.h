@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/track_builder.h"
+#include "convert/track_options.h"
 
 namespace driver {
 

@@ -74,6 +74,17 @@ std::string printable(std::string_view bytes) {
   return text;
 }
 
+size_t whole_utf8_prefix(std::string_view bytes) {
+  const size_t end = bytes.size();
+  for (size_t back = 1; back <= 3 && back <= end; ++back) {
+    auto byte = static_cast<uint8_t>(bytes[end - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+    size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? end - back : end;
+  }
+  return end;
+}
+
 std::string type_letter(uint8_t type) {
   if ((type >= 'A' && type <= 'Z') || (type >= 'a' && type <= 'z')) {
     return std::string(1, static_cast<char>(type));
@@ -83,12 +94,12 @@ std::string type_letter(uint8_t type) {
   return text;
 }
 
-std::string failure_reason(convert::Outcome outcome,
+std::string failure_reason(convert::Status status,
                            const convert::Failure& failure,
                            std::error_code error) {
-  using convert::Outcome;
-  if (outcome == Outcome::read_error) return "read error: " + error.message();
-  if (outcome == Outcome::not_gdb) {
+  using convert::Status;
+  if (status == Status::read_error) return "read error: " + error.message();
+  if (status == Status::not_gdb) {
     switch (failure.preamble) {
       case gdb::PreambleStatus::not_magic:
         return "not a GDB file: it does not begin with \"MsRcf\"";
@@ -114,10 +125,10 @@ std::string failure_reason(convert::Outcome outcome,
   const std::string framed = record + " (type " +
                              type_letter(failure.header.type) + ", " +
                              count_of(failure.header.length, "bytes") + ")";
-  if (outcome == Outcome::track_too_long) {
+  if (status == Status::track_too_long) {
     return framed + ": the route's track would be too long for a record";
   }
-  if (failure.status == gdb::ReadStatus::past_limit) {
+  if (failure.read == gdb::ReadStatus::past_limit) {
     return framed + ": the route's contents run past its length of " +
            count_of(failure.header.length, "bytes");
   }
@@ -125,11 +136,11 @@ std::string failure_reason(convert::Outcome outcome,
          std::to_string(failure.at);
 }
 
-std::string cut_route_line(std::string_view output,
-                           const convert::CutRoute& route, uint32_t capacity) {
-  return diagnostic(output, "route \"" + printable(route.name) + "\" cut to " +
+std::string cut_route_line(std::string_view output, std::string_view name,
+                           uint64_t dropped, uint32_t capacity) {
+  return diagnostic(output, "route \"" + printable(name) + "\" cut to " +
                                 count_of(capacity, "positions") + ": " +
-                                count_of(route.dropped, "link points") +
+                                count_of(dropped, "link points") +
                                 " dropped; --split or --simplify keep them");
 }
 

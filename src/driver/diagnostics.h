@@ -9,9 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "convert/listing.h"
-#include "convert/outcome.h"
-#include "convert/record_loop.h"
+#include "convert/result.h"
 
 namespace driver {
 
@@ -26,20 +24,25 @@ std::string diagnostic(std::string_view what, std::string_view why);
 // ASCII as \xNN.
 std::string printable(std::string_view bytes);
 
+// How many bytes at the start of `bytes` hold whole UTF-8 sequences: a
+// sequence that the end cuts short is left out, whole.
+size_t whole_utf8_prefix(std::string_view bytes);
+
 // A record's type letter as listed: the letter, or \xNN for a byte that is
 // not an ASCII letter.
 std::string type_letter(uint8_t type);
 
-// Why a stream could not be used, for the outcomes that come from reading
+// Why a stream could not be used, for the failures that come from reading
 // it: not_gdb, truncated_or_corrupt, track_too_long and read_error. `error`
 // is the system's reason for a read error.
-std::string failure_reason(convert::Outcome outcome,
+std::string failure_reason(convert::Status status,
                            const convert::Failure& failure,
                            std::error_code error);
 
-// The line for a route whose track was cut at `capacity` positions.
-std::string cut_route_line(std::string_view output,
-                           const convert::CutRoute& route, uint32_t capacity);
+// The line for route `name`, whose track in `output` was cut at `capacity`
+// positions with `dropped` link points dropped.
+std::string cut_route_line(std::string_view output, std::string_view name,
+                           uint64_t dropped, uint32_t capacity);
 
 }  // namespace driver
 

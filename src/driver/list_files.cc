@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "driver/diagnostics.h"
+#include "driver/file_report.h"
 #include "driver/input_file.h"
 #include "driver/messages.h"
 #include "driver/platform.h"
@@ -10,8 +11,6 @@
 namespace driver {
 
 namespace {
-
-using convert::Outcome;
 
 // The columns, right-aligned to these widths; the name is left-aligned and
 // padded to NAME_WIDTH, and a longer one pushes the rest of its row along.
@@ -68,7 +67,7 @@ class RowPrinter : public convert::ListingObserver {
                       left(type_letter(entry.type), TYPE_WIDTH) +
                       right(entry.length, BYTES_WIDTH);
     if (const convert::RouteSummary* route = entry.route) {
-      row += "  " + left("\"" + printable(route->name) + "\"", NAME_WIDTH) +
+      row += "  " + left(listed_name(*route), NAME_WIDTH) +
              right(route->route_points, ROUTE_POINTS_WIDTH) +
              right(route->link_points, LINK_POINTS_WIDTH + 2) +
              right(route->positions, POSITIONS_WIDTH + 2) + "  " +
@@ -98,27 +97,29 @@ std::string totals_line(const convert::ListingTotals& totals) {
   return line;
 }
 
-// Lists one file; true if it was whole up to its end record.
-bool list_file(const std::string& name, const convert::TrackOptions& options,
-               bool quiet, std::ostream& out, std::ostream& err) {
+// Lists one file: its rows and totals, or its rows up to a failure, which
+// the report then describes.
+FileReport list_file(const std::string& name,
+                     const convert::TrackOptions& options, bool quiet,
+                     std::ostream& out) {
+  FileReport report;
+  report.what = name;
   InputFile input(path_from_utf8(name));
   if (!input.is_open()) {
-    err << diagnostic(name, input.error().message());
-    out << report_of(Outcome::cant_open_input).message;
-    return false;
+    report.outcome = Outcome::cant_open_input;
+    report.why = input.error().message();
+    return report;
   }
   RowPrinter rows(quiet ? nullptr : &out, name);
   gdb::ByteReader reader(input);
   convert::ListingTotals totals;
-  convert::Failure failure;
-  Outcome outcome =
-      convert::list_stream(reader, options, rows, totals, failure);
-  if (outcome != Outcome::converted) {
-    err << diagnostic(name, failure_reason(outcome, failure, input.error()));
-    out << report_of(outcome).message;
-    return false;
+  convert::Result result = convert::list_stream(reader, options, rows, totals);
+  if (!result.ok()) {
+    report.outcome = outcome_of(result.status);
+    report.why = failure_reason(result.status, result.failure, input.error());
+    return report;
   }
-  if (quiet) return true;
+  if (quiet) return report;
   out << totals_line(totals);
   std::optional<uint64_t> size = input.regular_size();
   if (size && *size > totals.end) {
@@ -126,7 +127,7 @@ bool list_file(const std::string& name, const convert::TrackOptions& options,
     out << after << (after == 1 ? " byte" : " bytes")
         << " after the end record, never read or converted\n";
   }
-  return true;
+  return report;
 }
 
 }  // namespace
@@ -134,10 +135,13 @@ bool list_file(const std::string& name, const convert::TrackOptions& options,
 std::string describe_plan(const convert::TrackPlan& plan) {
   const std::string positions = std::to_string(plan.last_track);
   if (plan.tracks > 1) {
-    std::string text = std::to_string(plan.tracks) + " tracks: ";
-    const std::string full = std::to_string(plan.full_track) + ", ";
-    for (uint64_t i = 1; i < plan.tracks; ++i) text += full;
-    return text + positions + " positions";
+    const std::string tracks = std::to_string(plan.tracks) + " tracks";
+    const std::string full = std::to_string(plan.full_track);
+    if (plan.last_track == plan.full_track) {
+      return tracks + " of " + full + " positions";
+    }
+    return tracks + ": " + std::to_string(plan.tracks - 1) + " of " + full +
+           " positions, 1 of " + positions;
   }
   if (plan.dropped != 0) {
     return "1 track, " + positions + " positions, " +
@@ -150,13 +154,28 @@ std::string describe_plan(const convert::TrackPlan& plan) {
   return "1 track, " + positions + " positions";
 }
 
+std::string listed_name(const convert::RouteSummary& route) {
+  std::string_view shown = route.name;
+  if (route.name_bytes <= shown.size()) {
+    return "\"" + printable(shown) + "\"";
+  }
+  shown = shown.substr(0, whole_utf8_prefix(shown));
+  return "\"" + printable(shown) + "\"...";
+}
+
 int list_files(const std::vector<std::string>& files,
                const convert::TrackOptions& options, bool quiet,
                std::ostream& out, std::ostream& err) {
   bool all_whole = true;
   for (size_t i = 0; i < files.size(); ++i) {
     if (i != 0 && !quiet) out << '\n';
-    if (!list_file(files[i], options, quiet, out, err)) all_whole = false;
+    const std::string& name = files[i];
+    FileReport report =
+        run_guarded(name, [&] { return list_file(name, options, quiet, out); });
+    if (!report.ok()) {
+      report_failure(report, out, err);
+      all_whole = false;
+    }
   }
   return all_whole ? EXIT_OK : EXIT_FAILED;
 }

@@ -1,6 +1,6 @@
 #include "driver/messages.h"
 
-#include "convert/track_builder.h"
+#include "convert/track_options.h"
 
 namespace driver {
 
@@ -12,8 +12,25 @@ std::string quoted(std::string_view text) {
 
 }  // namespace
 
-Report report_of(convert::Outcome outcome) {
-  using convert::Outcome;
+Outcome outcome_of(convert::Status status) {
+  using convert::Status;
+  switch (status) {
+    case Status::ok:
+      return Outcome::converted;
+    case Status::not_gdb:
+      return Outcome::not_gdb;
+    case Status::truncated_or_corrupt:
+    case Status::track_too_long:
+      return Outcome::truncated_or_corrupt;
+    case Status::read_error:
+      return Outcome::read_error;
+    case Status::write_error:
+      return Outcome::write_error;
+  }
+  return Outcome::unexpected_error;
+}
+
+Report report_of(Outcome outcome) {
   switch (outcome) {
     case Outcome::converted:
       return {DONE_MESSAGE, EXIT_OK};
@@ -33,10 +50,6 @@ Report report_of(convert::Outcome outcome) {
       return {CANT_WRITE_OUTPUT_MESSAGE, EXIT_FAILED};
     case Outcome::out_of_memory:
       return {OUT_OF_MEMORY_MESSAGE, EXIT_FAILED};
-    // A track whose length cannot be framed comes from a route name of
-    // nearly 4 GiB: the input is reported as unusable.
-    case Outcome::track_too_long:
-      return {TRUNCATED_MESSAGE, EXIT_FAILED};
     case Outcome::unexpected_error:
       return {UNEXPECTED_ERROR_MESSAGE, EXIT_FAILED};
   }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/outcome.h"
+#include "convert/result.h"
 
 namespace driver {
 
@@ -24,10 +24,32 @@ constexpr char CANT_WRITE_OUTPUT_MESSAGE[] = "Can't write output file\n";
 constexpr char OUT_OF_MEMORY_MESSAGE[] = "Not enough memory\n";
 constexpr char UNEXPECTED_ERROR_MESSAGE[] = "Unexpected error: ";
 constexpr char DONE_MESSAGE[] = "Route->Track conversion done!\n";
+// Printed once for each link point dropped because its track was full.
+constexpr char ROUTE_POINT_LIMIT_MESSAGE[] =
+    "Route point limit reached - track truncated!\n";
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
+
+// Every way a run, or the part of it for one file, can end.
+enum class Outcome {
+  converted,             // the output is complete, or the file was listed
+  usage_error,           // the command line asks for nothing that can be done
+  cant_open_input,       // missing, unreadable or a directory
+  cant_open_output,      // its directory or an existing output not writable
+  not_gdb,               // the input has no valid preamble
+  truncated_or_corrupt,  // the input ends early or a record is broken
+  read_error,            // the system failed a read
+  write_error,           // writing, finishing or moving the output failed
+  out_of_memory,         // more than memory could hold
+  unexpected_error,      // anything else that went wrong
+};
+
+// The outcome of a conversion or a listing that ended with `status`. A
+// track whose length cannot be framed comes from a route name of nearly
+// 4 GiB: the input is reported as unusable.
+Outcome outcome_of(convert::Status status);
 
 // How an outcome is reported.
 struct Report {
@@ -35,7 +57,7 @@ struct Report {
   int exit_status;
 };
 
-Report report_of(convert::Outcome outcome);
+Report report_of(Outcome outcome);
 
 // The lines that --help prints after the usage line.
 std::string help_options();

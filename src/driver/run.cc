@@ -1,16 +1,12 @@
 #include "driver/run.h"
 
-#include <cstdio>
-#include <exception>
-#include <filesystem>
-#include <new>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include "convert/route_to_track.h"
 #include "driver/command_line.h"
+#include "driver/conversion_messages.h"
 #include "driver/diagnostics.h"
+#include "driver/file_report.h"
 #include "driver/input_file.h"
 #include "driver/list_files.h"
 #include "driver/messages.h"
@@ -22,110 +18,66 @@ namespace driver {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-using convert::Outcome;
-
-// What the front end reports of a conversion: its outcome, and what a
-// diagnostic adds.
-struct Converted {
-  Outcome outcome = Outcome::converted;
-  std::string what;  // the file a diagnostic names
-  std::string why;   // the diagnostic's reason; empty for none
-  convert::ConversionReport report;
-};
-
-// Converts the named input into the named output. The limit messages go to
-// `messages`, and a line for each route that was cut to `cut_lines`, as
-// the route's track is written; either may be null.
-Converted convert_files(const FileNames& names,
-                        const convert::TrackOptions& options,
-                        std::ostream* messages, std::ostream* cut_lines) {
-  Converted result;
-  result.what = names.input;
+// Converts the named input into the named output, telling what happens to
+// `observer`.
+FileReport convert_files(const FileNames& names,
+                         const convert::TrackOptions& options,
+                         convert::TrackObserver& observer) {
+  FileReport report;
+  report.what = names.input;
   InputFile input(path_from_utf8(names.input));
   if (!input.is_open()) {
-    result.outcome = Outcome::cant_open_input;
-    result.why = input.error().message();
-    return result;
+    report.outcome = Outcome::cant_open_input;
+    report.why = input.error().message();
+    return report;
   }
   OutputFile output;
   if (!output.open(path_from_utf8(names.output))) {
-    result.outcome = Outcome::cant_open_output;
-    result.what = names.output;
-    result.why = output.error().message();
-    return result;
+    report.outcome = Outcome::cant_open_output;
+    report.what = names.output;
+    report.why = output.error().message();
+    return report;
   }
 
-  if (cut_lines) {
-    result.report.cut_route = [&](const convert::CutRoute& route) {
-      *cut_lines << cut_route_line(names.output, route, options.capacity);
-    };
-  }
   gdb::ByteReader reader(input);
   // A large output is written on a thread of its own.
   gdb::ThreadedSink sink(output);
   gdb::ByteWriter writer(sink);
-  result.outcome = convert::convert_stream(reader, writer, options, messages,
-                                           &result.report);
+  convert::Result result =
+      convert::convert_stream(reader, writer, options, observer);
   // The input is closed before the output replaces it: some systems cannot
   // replace a file that is still open.
   input.close();
-  if (result.outcome == Outcome::converted && !output.commit()) {
-    result.outcome = Outcome::write_error;
+  if (result.ok() && !output.commit()) {
+    result.status = convert::Status::write_error;
   }
-  if (result.outcome == Outcome::write_error) {
-    result.what = names.output;
-    result.why = "write error: " + output.error().message();
-  } else if (result.outcome != Outcome::converted) {
-    result.why =
-        failure_reason(result.outcome, result.report.failure, input.error());
+  report.outcome = outcome_of(result.status);
+  if (result.status == convert::Status::write_error) {
+    report.what = names.output;
+    report.why = "write error: " + output.error().message();
+  } else if (!result.ok()) {
+    report.why = failure_reason(result.status, result.failure, input.error());
   }
-  return result;
+  return report;
 }
 
-// convert_files(), with the exceptions that can escape it as outcomes.
-Converted convert_files_safely(const CommandLine& command_line,
-                               std::ostream* messages,
-                               std::ostream* cut_lines) {
-  // An exception unwinds through the files, which removes the temporary
-  // output, before it is reported.
-  Converted failed;
-  failed.what = command_line.files.input;
-  try {
-    return convert_files(command_line.files, command_line.options, messages,
-                         cut_lines);
-  } catch (const std::bad_alloc&) {
-    failed.outcome = Outcome::out_of_memory;
-  } catch (const std::length_error&) {  // a string longer than memory allows
-    failed.outcome = Outcome::out_of_memory;
-  } catch (const std::exception& error) {
-    failed.outcome = Outcome::unexpected_error;
-    failed.why = error.what();
-  }
-  return failed;
-}
-
-// Runs a conversion and reports it: its message on `out`, diagnostics on
+// Runs a conversion and reports it: its messages on `out`, diagnostics on
 // `err`. Quiet, a conversion that succeeds prints nothing.
 int convert_and_report(const CommandLine& command_line, std::ostream& out,
                        std::ostream& err) {
   const bool quiet = command_line.quiet;
-  Converted converted = convert_files_safely(
-      command_line, quiet ? nullptr : &out, quiet ? nullptr : &err);
-  const Outcome outcome = converted.outcome;
-  Report report = report_of(outcome);
-  if (outcome == Outcome::converted) {
-    if (!quiet) out << report.message;
-    return report.exit_status;
+  const FileNames& names = command_line.files;
+  ConversionMessages messages(quiet ? nullptr : &out, quiet ? nullptr : &err,
+                              names.output, command_line.options.capacity);
+  FileReport report = run_guarded(names.input, [&] {
+    return convert_files(names, command_line.options, messages);
+  });
+  if (!report.ok()) {
+    report_failure(report, out, err);
+  } else if (!quiet) {
+    out << report_of(report.outcome).message;
   }
-  out << report.message;
-  if (outcome == Outcome::unexpected_error) {
-    out << converted.why << '\n';
-  } else if (!converted.why.empty()) {
-    err << diagnostic(converted.what, converted.why);
-  }
-  return report.exit_status;
+  return report_of(report.outcome).exit_status;
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 // to the tee as well, a buffered chunk at a time. This is how a record is
 // copied while it is being parsed.
 //
-// The first failure (end of input, the limit reached, a read error, or
-// corruption flagged by the format code) is kept in status(); from then on
-// every read fails, so no loop can run on after the input has gone bad.
+// The first failure (end of input, the limit reached or a read error) is
+// kept in status(); from then on every read fails, so no loop can run on
+// after the input has gone bad.
 
 #ifndef RTETRK_GDB_BYTE_READER_H_
 #define RTETRK_GDB_BYTE_READER_H_
@@ -66,7 +66,6 @@ enum class ReadStatus {
   ok,
   end_of_input,  // the input ended where more bytes were needed
   past_limit,    // a read would have gone past the limit
-  corrupt,       // the format code found the bytes impossible to use
   read_error,    // the source failed
 };
 
@@ -156,9 +155,6 @@ class ByteReader {
   // the call to stop_tee().
   void start_tee(ByteTee& tee);
   void stop_tee();
-
-  // Marks the input as corrupt: every later read fails.
-  void mark_corrupt() { fail(ReadStatus::corrupt); }
 
   // Number of bytes consumed so far.
   uint64_t position() const {

@@ -5,15 +5,6 @@
 
 namespace gdb {
 
-bool FileSink::write(const uint8_t* data, size_t size) {
-  return std::fwrite(data, 1, size, file_) == size;
-}
-
-bool MemorySink::write(const uint8_t* data, size_t size) {
-  bytes_.insert(bytes_.end(), data, data + size);
-  return true;
-}
-
 ByteWriter::ByteWriter(ByteSink& sink, size_t buffer_size)
     : sink_(sink), buffer_size_(std::max<size_t>(buffer_size, 1)) {
   buffer_.reset(new uint8_t[buffer_size_]);

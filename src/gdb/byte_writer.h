@@ -22,10 +22,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace gdb {
 
@@ -51,26 +49,6 @@ class ByteSink {
   // waits here until everything handed to it is written. False if any of
   // it could not be written.
   virtual bool finish() { return true; }
-};
-
-// Writes to an open stdio stream. Does not own, flush or close it.
-class FileSink : public ByteSink {
- public:
-  explicit FileSink(std::FILE* file) : file_(file) {}
-  bool write(const uint8_t* data, size_t size) override;
-
- private:
-  std::FILE* file_;
-};
-
-// Appends to a byte vector in memory.
-class MemorySink : public ByteSink {
- public:
-  bool write(const uint8_t* data, size_t size) override;
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
 };
 
 class ByteWriter {

@@ -46,26 +46,30 @@ bool read_preamble_strings(ByteReader& in) {
   return true;
 }
 
-PreambleStatus check_preamble(ByteReader& in, GdbVersion& version) {
-  PreambleHead head;
-  PreambleStatus status = read_preamble_head(in, head);
-  version = head.version();
-  if (status != PreambleStatus::ok) return status;
-  return read_preamble_strings(in) ? PreambleStatus::ok : failure_of(in);
-}
+namespace {
 
-PreambleStatus copy_preamble(ByteReader& in, ByteWriter& out,
+// Checks the preamble and consumes it; with `out`, copies it there once its
+// head has been accepted.
+PreambleStatus read_preamble(ByteReader& in, ByteWriter* out,
                              GdbVersion& version) {
   PreambleHead head;
   PreambleStatus status = read_preamble_head(in, head);
   version = head.version();
   if (status != PreambleStatus::ok) return status;
-  write_preamble_head(out, head);
-  WriteTee tee(out);
-  in.start_tee(tee);
-  bool ok = read_preamble_strings(in);
-  in.stop_tee();
-  return ok ? PreambleStatus::ok : failure_of(in);
+  if (out) write_preamble_head(*out, head);
+  ScopedTee tee(in, out);
+  return read_preamble_strings(in) ? PreambleStatus::ok : failure_of(in);
+}
+
+}  // namespace
+
+PreambleStatus check_preamble(ByteReader& in, GdbVersion& version) {
+  return read_preamble(in, nullptr, version);
+}
+
+PreambleStatus copy_preamble(ByteReader& in, ByteWriter& out,
+                             GdbVersion& version) {
+  return read_preamble(in, &out, version);
 }
 
 }  // namespace gdb

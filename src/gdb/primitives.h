@@ -8,6 +8,7 @@
 #define RTETRK_GDB_PRIMITIVES_H_
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,28 @@
 #include "gdb/le.h"
 
 namespace gdb {
+
+// Hands the bytes up to and including the next 0x00 to `take(data, size)`,
+// a buffered chunk at a time, each consumed once it has been handed over;
+// the last chunk ends with the 0x00. Returns the number of bytes consumed,
+// or -1 if the input failed before a 0x00.
+template <typename Take>
+int64_t scan_cstring(ByteReader& in, Take take) {
+  int64_t consumed = 0;
+  const uint8_t* data;
+  size_t size;
+  while (in.available(data, size)) {
+    const void* nul = std::memchr(data, 0, size);
+    size_t count =
+        nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) + 1
+            : size;
+    take(data, count);
+    in.advance(count);
+    consumed += static_cast<int64_t>(count);
+    if (nul) return consumed;
+  }
+  return -1;
+}
 
 // Reads through the next 0x00. Returns the number of bytes consumed, the
 // 0x00 included (1 for an empty string), or -1 if the input failed first.

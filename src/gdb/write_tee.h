@@ -1,8 +1,10 @@
-// A tee that writes what a reader consumes, so that a record can be copied
-// unchanged while it is being parsed.
+// Tees that write what a reader consumes, so that bytes can be copied
+// unchanged while they are being parsed.
 
 #ifndef RTETRK_GDB_WRITE_TEE_H_
 #define RTETRK_GDB_WRITE_TEE_H_
+
+#include <optional>
 
 #include "gdb/byte_reader.h"
 #include "gdb/byte_writer.h"
@@ -19,6 +21,28 @@ class WriteTee : public ByteTee {
 
  private:
   ByteWriter& out_;
+};
+
+// Copies what `in` consumes to `out` for the lifetime of the object, when
+// `out` is given; with no `out` it does nothing. The reader and the writer
+// must outlive it.
+class ScopedTee {
+ public:
+  ScopedTee(ByteReader& in, ByteWriter* out) : in_(in) {
+    if (!out) return;
+    tee_.emplace(*out);
+    in_.start_tee(*tee_);
+  }
+  ~ScopedTee() {
+    if (tee_) in_.stop_tee();
+  }
+
+  ScopedTee(const ScopedTee&) = delete;
+  ScopedTee& operator=(const ScopedTee&) = delete;
+
+ private:
+  ByteReader& in_;
+  std::optional<WriteTee> tee_;
 };
 
 }  // namespace gdb

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "convert/route_to_track.h"
 #include "support/gdb_frames.h"
+#include "support/memory_sink.h"
 
 namespace bench {
 namespace {
@@ -15,7 +15,7 @@ using gdbtest::Bytes;
 
 Bytes generate(Profile profile, char version, uint64_t size,
                BenchStats* stats = nullptr, uint64_t seed = 1) {
-  gdb::MemorySink sink;
+  gdbtest::MemorySink sink;
   gdb::ByteWriter out(sink);
   BenchStats made = write_bench_file(
       out, profile, static_cast<gdb::GdbVersion>(version), size, seed);
@@ -24,14 +24,12 @@ Bytes generate(Profile profile, char version, uint64_t size,
   return sink.bytes();
 }
 
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos;
-       at = text.find(part, at + part.size())) {
-    ++count;
-  }
-  return count;
-}
+// Counts the link points that a conversion drops.
+class DropCounter : public convert::TrackObserver {
+ public:
+  void link_points_dropped(uint64_t count) override { dropped += count; }
+  uint64_t dropped = 0;
+};
 
 // A generated file has exactly the size asked for and frames correctly, and
 // its conversion succeeds: every route becomes a track, everything else
@@ -64,14 +62,12 @@ TEST(BenchFile, GeneratedFilesHaveTheirSizeAndConvert) {
 
       gdb::MemorySource source(input.data(), input.size());
       gdb::ByteReader in(source);
-      gdb::MemorySink sink;
+      gdbtest::MemorySink sink;
       gdb::ByteWriter out(sink);
-      std::ostringstream messages;
-      ASSERT_EQ(convert::convert_stream(in, out, {}, &messages),
-                convert::Outcome::converted);
+      DropCounter told;
+      ASSERT_TRUE(convert::convert_stream(in, out, {}, told).ok());
       ASSERT_TRUE(out.flush());
-      EXPECT_EQ(count_of(messages.str(), convert::ROUTE_POINT_LIMIT_MESSAGE),
-                stats.limit_messages);
+      EXPECT_EQ(told.dropped, stats.limit_messages);
       auto out_counts = gdbtest::record_counts(sink.bytes());
       ASSERT_TRUE(out_counts);
       EXPECT_EQ((*out_counts)['R'], 0u);

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "convert/record_loop.h"
+#include "convert/route_to_track.h"
 #include "gdb/le.h"
 #include "support/streams.h"
 
@@ -31,6 +30,13 @@ class Collector : public ListingObserver {
   std::string types;
   std::vector<uint64_t> offsets;
   std::vector<RouteSummary> routes;
+};
+
+// Counts the link points that a conversion drops.
+class DropCounter : public TrackObserver {
+ public:
+  void link_points_dropped(uint64_t count) override { dropped += count; }
+  uint64_t dropped = 0;
 };
 
 // The point counts of the track records in a converted file.
@@ -119,9 +125,7 @@ TEST(Listing, AgreesWithTheConversionAtTheCapacitysEdges) {
     gdbtest::Streams listed(file, 7);
     Collector collector;
     ListingTotals totals;
-    Failure failure;
-    ASSERT_EQ(list_stream(listed.in, options, collector, totals, failure),
-              Outcome::converted);
+    ASSERT_TRUE(list_stream(listed.in, options, collector, totals).ok());
     ASSERT_EQ(collector.routes.size(), 1u);
     const RouteSummary& route = collector.routes[0];
     EXPECT_EQ(route.name, "Way");
@@ -135,15 +139,14 @@ TEST(Listing, AgreesWithTheConversionAtTheCapacitysEdges) {
 
     // The conversion writes exactly the tracks that the listing says.
     gdbtest::Streams converted(file);
-    std::ostringstream messages;
-    ASSERT_EQ(convert_stream(converted.in, converted.out, options, &messages),
-              Outcome::converted);
+    DropCounter told;
+    ASSERT_TRUE(
+        convert_stream(converted.in, converted.out, options, told).ok());
     std::vector<uint32_t> expected(plan.tracks - 1,
                                    static_cast<uint32_t>(plan.full_track));
     expected.push_back(static_cast<uint32_t>(plan.last_track));
     EXPECT_EQ(track_sizes(converted.output()), expected);
-    EXPECT_EQ(messages.str().size(),
-              plan.dropped * (sizeof ROUTE_POINT_LIMIT_MESSAGE - 1));
+    EXPECT_EQ(told.dropped, plan.dropped);
     EXPECT_EQ(totals.track_positions, plan.total_positions());
   }
 }
@@ -162,9 +165,7 @@ TEST(Listing, CountsRecordsAndStopsAtTheEndRecord) {
   gdbtest::Streams s(file, 3);
   Collector collector;
   ListingTotals totals;
-  Failure failure;
-  ASSERT_EQ(list_stream(s.in, {}, collector, totals, failure),
-            Outcome::converted);
+  ASSERT_TRUE(list_stream(s.in, {}, collector, totals).ok());
   EXPECT_EQ(collector.version, 'l');
   EXPECT_EQ(collector.types, std::string("WR\x01V"));
   uint64_t first = gdbtest::preamble('l').size();
@@ -216,14 +217,36 @@ TEST(Listing, FailureNamesTheRecordAndWhatWasWrong) {
     gdbtest::Streams s(c.file);
     Collector collector;
     ListingTotals totals;
-    Failure failure;
-    EXPECT_EQ(list_stream(s.in, {}, collector, totals, failure),
-              Outcome::truncated_or_corrupt);
+    Result result = list_stream(s.in, {}, collector, totals);
+    EXPECT_EQ(result.status, Status::truncated_or_corrupt);
+    const Failure& failure = result.failure;
     EXPECT_EQ(collector.types, "W");  // the rows before the failure
     EXPECT_EQ(failure.record, 2u);
     EXPECT_EQ(failure.record_offset, head.size());
     EXPECT_EQ(failure.header_read, c.header_read);
-    EXPECT_EQ(failure.status, c.status);
+    EXPECT_EQ(failure.read, c.status);
+  }
+}
+
+TEST(Listing, KeepsOnlyTheFirstBytesOfALongName) {
+  for (size_t size : {LISTED_NAME_BYTES - 1, LISTED_NAME_BYTES,
+                      LISTED_NAME_BYTES + 1, size_t{1} << 20}) {
+    SCOPED_TRACE(size);
+    std::string name(size, 'n');
+    Bytes file = Builder()
+                     .bytes(gdbtest::preamble('m'))
+                     .record('R', gdbtest::route_body('m', name, {}))
+                     .record('V', {0})
+                     .build();
+    // A small buffer: the name comes in many parts.
+    gdbtest::Streams s(file, 64);
+    Collector collector;
+    ListingTotals totals;
+    ASSERT_TRUE(list_stream(s.in, {}, collector, totals).ok());
+    ASSERT_EQ(collector.routes.size(), 1u);
+    EXPECT_EQ(collector.routes[0].name,
+              name.substr(0, std::min(size, LISTED_NAME_BYTES)));
+    EXPECT_EQ(collector.routes[0].name_bytes, size);
   }
 }
 

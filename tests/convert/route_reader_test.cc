@@ -18,7 +18,11 @@ using gdbtest::Streams;
 // Keeps everything it is handed.
 class Recorder : public RouteConsumer {
  public:
-  void begin_route(std::string_view name) override { names.emplace_back(name); }
+  void begin_route() override { names.emplace_back(); }
+  void add_name(std::string_view part) override {
+    ASSERT_TRUE(positions.empty());  // the whole name comes first
+    names.back().append(part);
+  }
   void add_positions(const Position* run, size_t count) override {
     runs.push_back(count);
     positions.insert(positions.end(), run, run + count);

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
+#include "convert/track_record.h"
+#include "support/memory_sink.h"
 #include "support/streams.h"
 
 namespace convert {
@@ -20,11 +21,25 @@ using gdbtest::TrackPoint;
 
 constexpr uint8_t SENTINEL = 0x99;
 
+// What a conversion tells, as text: "dropped N" for each run of dropped
+// link points, "cut NAME: N" for each route cut.
+class Told : public TrackObserver {
+ public:
+  void link_points_dropped(uint64_t count) override { dropped += count; }
+  void route_cut(std::string_view name, uint64_t count) override {
+    cuts += std::string(name) + ": " + std::to_string(count) + "\n";
+  }
+
+  uint64_t dropped = 0;
+  std::string cuts;
+};
+
 struct Converted {
   bool ok = false;
-  Outcome outcome = Outcome::converted;
+  Status outcome = Status::ok;
   Bytes output;
-  std::string messages;
+  uint64_t dropped = 0;  // link points told as dropped
+  std::string cuts;      // routes told as cut
   gdb::ReadStatus status = gdb::ReadStatus::ok;
   int next = -1;  // the input byte after the route, or -1
 };
@@ -62,17 +77,18 @@ Converted convert(char version, const Bytes& body, const RouteRun& run = {}) {
   Bytes input = body;
   input.insert(input.end(), run.after.begin(), run.after.end());
   Streams s(input, run.buffer_size);
-  std::ostringstream messages;
+  Told told;
   TrackBuilder builder(s.out, static_cast<gdb::GdbVersion>(version),
-                       run.options, &messages);
+                       run.options, told);
   Converted result;
   result.outcome = convert_route(
       s.in, s.out,
       run.length ? *run.length : static_cast<uint32_t>(body.size()), builder);
-  result.ok = result.outcome == Outcome::converted;
+  result.ok = result.outcome == Status::ok;
   result.status = s.in.status();
   result.output = s.output();
-  result.messages = messages.str();
+  result.dropped = told.dropped;
+  result.cuts = told.cuts;
   result.next = s.next();
   return result;
 }
@@ -115,7 +131,7 @@ TEST(ConvertRoute, RouteAIsTheExpectedTrackInEachVersion) {
     ASSERT_TRUE(c.ok);
     EXPECT_EQ(c.output, version == 'm' ? m : k_and_l);
     EXPECT_EQ(c.next, SENTINEL);
-    EXPECT_EQ(c.messages, "");
+    EXPECT_EQ(c.dropped, 0u);
   }
 }
 
@@ -161,9 +177,8 @@ TEST(ConvertRoute, PointLimitKeepsTheFirstPositionsAndReportsEachDroppedOne) {
   Converted c = convert('k', input);
   ASSERT_TRUE(c.ok);
   EXPECT_EQ(c.output, track_record('k', "Long", kept));
-  EXPECT_EQ(c.messages, std::string(ROUTE_POINT_LIMIT_MESSAGE) +
-                            ROUTE_POINT_LIMIT_MESSAGE +
-                            ROUTE_POINT_LIMIT_MESSAGE);
+  EXPECT_EQ(c.dropped, 3u);
+  EXPECT_EQ(c.cuts, "Long: 3\n");
 }
 
 TEST(ConvertRoute, FullListReportsEvenARepeatAndTheNextRouteStartsEmpty) {
@@ -175,18 +190,20 @@ TEST(ConvertRoute, FullListReportsEvenARepeatAndTheNextRouteStartsEmpty) {
 
   Bytes input = Builder().bytes(first).bytes(second).build();
   Streams s(input);
-  std::ostringstream messages;
-  TrackBuilder builder(s.out, 'm', TrackOptions{}, &messages);
+  Told told;
+  TrackBuilder builder(s.out, 'm', TrackOptions{}, told);
   ASSERT_EQ(
       convert_route(s.in, s.out, static_cast<uint32_t>(first.size()), builder),
-      Outcome::converted);
-  EXPECT_EQ(messages.str(), ROUTE_POINT_LIMIT_MESSAGE);
+      Status::ok);
+  EXPECT_EQ(told.dropped, 1u);
+  EXPECT_EQ(told.cuts, "Full: 1\n");
   EXPECT_EQ(builder.dropped(), 1u);
   size_t first_track = s.output().size();
   ASSERT_EQ(
       convert_route(s.in, s.out, static_cast<uint32_t>(second.size()), builder),
-      Outcome::converted);
-  EXPECT_EQ(messages.str(), ROUTE_POINT_LIMIT_MESSAGE);
+      Status::ok);
+  EXPECT_EQ(told.dropped, 1u);
+  EXPECT_EQ(told.cuts, "Full: 1\n");
   EXPECT_EQ(builder.dropped(), 0u);
   EXPECT_EQ(builder.held(), 5u);
   std::vector<TrackPoint> next;
@@ -307,7 +324,7 @@ TEST(ConvertRoute, SplitTracksConnectAndStartOnlyWhenAPositionNeedsOne) {
               version, route, RouteRun().buffer(buffer_size).with(options));
           ASSERT_TRUE(result.ok);
           EXPECT_EQ(result.output, expected.build());
-          EXPECT_EQ(result.messages, "");
+          EXPECT_EQ(result.dropped, 0u);
           EXPECT_EQ(result.next, SENTINEL);
         }
       }
@@ -354,7 +371,8 @@ TEST(ConvertRoute, KeptRouteIsCopiedUnchangedBeforeItsTrack) {
                     .record('T', gdbtest::track_body(version, "Kept",
                                                      {{1, 2}, {3, 4}, {5, 6}}))
                     .build());
-      EXPECT_EQ(c.messages, ROUTE_POINT_LIMIT_MESSAGE);
+      EXPECT_EQ(c.dropped, 1u);
+      EXPECT_EQ(c.cuts, "Kept: 1\n");
       EXPECT_EQ(c.next, SENTINEL);
     }
   }
@@ -380,7 +398,7 @@ TEST(ConvertRoute, SimplifiedRouteKeepsItsCornerAndEndsAtTheCapacity) {
     expected.record(
         'T', gdbtest::track_body('l', "Bend", {{0, 0}, {10, 0}, {10, 10}}));
     EXPECT_EQ(c.output, expected.build());
-    EXPECT_EQ(c.messages, "");
+    EXPECT_EQ(c.dropped, 0u);
   }
 }
 
@@ -388,7 +406,7 @@ TEST(TrackRecordLength, IsTheNumberOfBodyBytesWritten) {
   const Position positions[] = {{1, 2}, {3, 4}, {5, 6}};
   for (char version : {'k', 'l', 'm'}) {
     const auto v = static_cast<gdb::GdbVersion>(version);
-    gdb::MemorySink sink;
+    gdbtest::MemorySink sink;
     gdb::ByteWriter out(sink);
     ASSERT_TRUE(write_track_record(out, "Name", positions, 3, v));
     out.flush();

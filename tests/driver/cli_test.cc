@@ -12,6 +12,7 @@
 #include "support/gdb_frames.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/tool_binary.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -57,12 +58,7 @@ std::string with_newlines(const std::string& text) {
 #endif
 }
 
-// The tool that was built with the tests, or the copy that the environment
-// variable RTETRK_BINARY names.
-std::string tool_binary() {
-  const char* path = std::getenv("RTETRK_BINARY");
-  return path && *path ? path : RTETRK_BINARY;
-}
+using gdbtest::tool_binary;
 
 // Runs the tool in `dir` with `arguments`.
 Result run_tool(const ScopedTempDir& dir,
@@ -444,6 +440,13 @@ TEST(Cli, RouteNameLargerThanMemoryFailsCleanly) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.gdb"));
   EXPECT_EQ(gdbtest::listing(dir.path()),
             (std::set<std::string>{"in.gdb", "small.gdb", "small-out.gdb"}));
+
+  // The listing keeps only the name's first bytes: it needs no more memory
+  // for it, and goes on to the next file.
+  r = shell(dir, "ulimit -v 24000; \"$RTETRK\" --list in small");
+  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_NE(r.stdout_text.find("\"" + std::string(200, 'N') + "\"..."),
+            std::string::npos);
 }
 
 #endif

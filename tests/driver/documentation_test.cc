@@ -11,22 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "convert/route_to_track.h"
 #include "driver/messages.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/tool_binary.h"
 
 namespace driver {
 namespace {
 
 using Words = std::set<std::string>;
 
-// The tool that was built with the tests, or the copy that the environment
-// variable RTETRK_BINARY names.
-std::string tool_binary() {
-  const char* path = std::getenv("RTETRK_BINARY");
-  return path && *path ? path : RTETRK_BINARY;
-}
+using gdbtest::tool_binary;
 
 // The lines of a file, without their line ends (LF or CR LF).
 std::vector<std::string> read_lines(const std::string& path) {
@@ -152,7 +147,7 @@ std::vector<std::vector<std::string>> readme_first_column(
 Words printed_messages() {
   Words messages;
   for (std::string message :
-       {DONE_MESSAGE, convert::ROUTE_POINT_LIMIT_MESSAGE, USAGE_MESSAGE,
+       {DONE_MESSAGE, ROUTE_POINT_LIMIT_MESSAGE, USAGE_MESSAGE,
         CANT_OPEN_INPUT_MESSAGE, CANT_OPEN_OUTPUT_MESSAGE, NOT_GDB_MESSAGE,
         TRUNCATED_MESSAGE, CANT_READ_INPUT_MESSAGE, OUT_OF_MEMORY_MESSAGE,
         CANT_WRITE_OUTPUT_MESSAGE}) {

@@ -16,14 +16,16 @@
 #include <vector>
 
 #include "bench/bench_file.h"
-#include "convert/record_loop.h"
+#include "convert/route_to_track.h"
 #include "driver/messages.h"
 #include "driver/platform.h"
 #include "driver/run.h"
 #include "support/gdb_builder.h"
+#include "support/memory_sink.h"
 #include "support/process.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
+#include "support/tool_binary.h"
 
 namespace driver {
 namespace {
@@ -133,7 +135,7 @@ TEST(DurableOutput, ReplacedFileIsSyncedBeforeItsRenameAndItsDirectoryAfter) {
 // before the file is flushed and synced.
 TEST(DurableOutput, LargeOutputIsWholeBeforeItIsSynced) {
   ScopedTempDir dir;
-  gdb::MemorySink input;
+  gdbtest::MemorySink input;
   {
     gdb::ByteWriter out(input);
     bench::write_bench_file(out, bench::Profile::records, gdb::VERSION_L,
@@ -145,10 +147,10 @@ TEST(DurableOutput, LargeOutputIsWholeBeforeItIsSynced) {
   // What the conversion gives in memory, written by the caller's thread.
   gdb::MemorySource source(input.bytes().data(), input.bytes().size());
   gdb::ByteReader reader(source);
-  gdb::MemorySink expected;
+  gdbtest::MemorySink expected;
   gdb::ByteWriter writer(expected);
-  ASSERT_EQ(convert::convert_stream(reader, writer, {}, nullptr),
-            convert::Outcome::converted);
+  convert::TrackObserver none;
+  ASSERT_TRUE(convert::convert_stream(reader, writer, {}, none).ok());
 
   WatchedCalls calls;
   Result r = run_tool(dir / "big", dir / "out");
@@ -205,12 +207,7 @@ std::optional<fs::path> find_strace() {
   return std::nullopt;
 }
 
-// The built tool, or the copy that the environment variable RTETRK_BINARY
-// names.
-std::string tool_binary() {
-  const char* path = std::getenv("RTETRK_BINARY");
-  return path && *path ? path : RTETRK_BINARY;
-}
+using gdbtest::tool_binary;
 
 // The syncs and renames that the tool makes, as strace shows them with the
 // files of their descriptors, one call a line.

@@ -4,14 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <set>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
-#include "convert/route_to_track.h"
+#include "convert/track_options.h"
+#include "convert/track_plan.h"
 #include "driver/diagnostics.h"
+#include "driver/file_report.h"
 #include "driver/list_files.h"
 #include "driver/messages.h"
+#include "gdb/le.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -168,8 +175,7 @@ TEST(Report, CutRoutesAreNamedOnStandardErrorUnlessQuiet) {
   const uint32_t over = convert::MAX_TRACK_POINTS + 2;
   gdbtest::write_file(dir / "in.gdb", file_with_route(over, "Lo\"ng"));
   const std::string two_limits =
-      std::string(convert::ROUTE_POINT_LIMIT_MESSAGE) +
-      convert::ROUTE_POINT_LIMIT_MESSAGE;
+      std::string(ROUTE_POINT_LIMIT_MESSAGE) + ROUTE_POINT_LIMIT_MESSAGE;
 
   gdbtest::RunResult r = run_tool({dir / "in", dir / "out"});
   EXPECT_EQ(r.status, EXIT_OK);
@@ -226,10 +232,72 @@ TEST(Report, PlansAreDescribedInTheirFixedForms) {
       {{1, 0, 24, 0, 0}, "1 track, 24 positions"},
       {{1, 0, 10000, 14990, 0},
        "1 track, 10000 positions, 14990 link points dropped"},
-      {{3, 10000, 5002, 0, 0}, "3 tracks: 10000, 10000, 5002 positions"},
+      {{3, 10000, 5002, 0, 0}, "3 tracks: 2 of 10000 positions, 1 of 5002"},
+      {{2, 100, 100, 0, 0}, "2 tracks of 100 positions"},
+      {{1000000, 2, 2, 0, 0}, "1000000 tracks of 2 positions"},
       {{1, 0, 10000, 0, 24990}, "1 track, 10000 of 24990 positions"},
   };
   for (const auto& [plan, text] : cases) EXPECT_EQ(describe_plan(plan), text);
+}
+
+// Whatever escapes the work on one file is reported for that file, the same
+// way for a conversion and a listing.
+TEST(Report, GuardedWorkReportsWhatEscapesIt) {
+  struct Case {
+    std::function<void()> fail;
+    Outcome outcome;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); }, Outcome::out_of_memory,
+       OUT_OF_MEMORY_MESSAGE, ""},
+      {[] { std::string().reserve(std::string().max_size() + 1); },
+       Outcome::out_of_memory, OUT_OF_MEMORY_MESSAGE, ""},
+      {[] { throw std::runtime_error("broken"); }, Outcome::unexpected_error,
+       std::string(UNEXPECTED_ERROR_MESSAGE) + "broken\n", ""},
+      {[] {}, Outcome::cant_open_input, CANT_OPEN_INPUT_MESSAGE,
+       "rtetrk: trip.gdb: gone\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    FileReport report = run_guarded("trip.gdb", [&] {
+      c.fail();
+      return FileReport{Outcome::cant_open_input, "trip.gdb", "gone"};
+    });
+    EXPECT_EQ(report.outcome, c.outcome);
+    EXPECT_EQ(report.what, "trip.gdb");
+    std::ostringstream out, err;
+    report_failure(report, out, err);
+    EXPECT_EQ(out.str(), c.out);
+    EXPECT_EQ(err.str(), c.err);
+  }
+}
+
+TEST(Report, LongRouteNamesAreCutAtAWholeCharacter) {
+  // "é" is 2 bytes; the listing keeps 200 bytes of a name.
+  const std::string e = "\xC3\xA9";
+  struct Case {
+    std::string kept;
+    uint64_t whole;
+    std::string shown;
+  };
+  const std::string a199(199, 'a');
+  const Case cases[] = {
+      {"Trip", 4, "\"Trip\""},
+      {std::string(200, 'a'), 200, "\"" + std::string(200, 'a') + "\""},
+      {std::string(200, 'a'), 1 << 28, "\"" + std::string(200, 'a') + "\"..."},
+      // The last character would be cut in two: it goes whole.
+      {a199 + e.substr(0, 1), 300, "\"" + a199 + "\"..."},
+      {std::string(198, 'a') + e, 300,
+       "\"" + std::string(198, 'a') + e + "\"..."},
+  };
+  for (const Case& c : cases) {
+    convert::RouteSummary route;
+    route.name = c.kept;
+    route.name_bytes = c.whole;
+    EXPECT_EQ(listed_name(route), c.shown);
+  }
 }
 
 TEST(Report, ListShowsRecordsAndRoutesAndWritesNothing) {
@@ -262,7 +330,7 @@ TEST(Report, ListShowsRecordsAndRoutesAndWritesNothing) {
 
   r = run_tool({"--list", "--split", "--max-points", "3", dir / "tail"});
   EXPECT_EQ(r.status, EXIT_OK);
-  EXPECT_NE(r.messages.find("  2 tracks: 3, 3 positions\n"), std::string::npos);
+  EXPECT_NE(r.messages.find("  2 tracks of 3 positions\n"), std::string::npos);
   EXPECT_NE(r.messages.find("\n3 bytes after the end record, never read or "
                             "converted\n"),
             std::string::npos);

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "convert/route_to_track.h"
+#include "convert/track_options.h"
 #include "driver/messages.h"
 #include "support/access.h"
 #include "support/run_tool.h"
@@ -125,7 +125,7 @@ Bytes file_around(char version, const Bytes& middle) {
 
 TEST(Run, OptionsShapeTheTracksOfALongRoute) {
   using gdbtest::TrackPoint;
-  const std::string limit = convert::ROUTE_POINT_LIMIT_MESSAGE;
+  const std::string limit = ROUTE_POINT_LIMIT_MESSAGE;
   struct Case {
     std::vector<std::string> options;
     bool keep_route;
@@ -294,8 +294,8 @@ TEST(Run, EndRecordOfLengthZeroEndsTheRunAtOnce) {
 TEST(Run, LimitMessagesComeBeforeTheClosingOrFailureMessage) {
   const uint32_t over = convert::MAX_TRACK_POINTS + 2;
   Bytes route = gdbtest::route_body('k', "Long", {{"P", distinct_links(over)}});
-  std::string two_limits = std::string(convert::ROUTE_POINT_LIMIT_MESSAGE) +
-                           convert::ROUTE_POINT_LIMIT_MESSAGE;
+  std::string two_limits =
+      std::string(ROUTE_POINT_LIMIT_MESSAGE) + ROUTE_POINT_LIMIT_MESSAGE;
 
   ScopedTempDir dir;
   gdbtest::write_file(dir / "in.gdb", Builder()

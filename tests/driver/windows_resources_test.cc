@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "support/tool_binary.h"
+
 namespace {
 
-// The tool that was built with the tests, or the copy that the environment
-// variable RTETRK_BINARY names.
+// gdbtest::tool_binary() as a wide name.
 std::wstring tool_binary() {
-  const char* path = std::getenv("RTETRK_BINARY");
-  std::string name = path && *path ? path : RTETRK_BINARY;
+  const std::string name = gdbtest::tool_binary();
   int size = MultiByteToWideChar(CP_UTF8, 0, name.c_str(), -1, nullptr, 0);
   std::wstring wide(static_cast<size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, name.c_str(), -1, wide.data(), size);

@@ -66,7 +66,7 @@ TEST(ConversionCheck, EverySeedConvertsWithAnySettings) {
     for (const RunSettings& s : settings) {
       SCOPED_TRACE(describe(s));
       EXPECT_EQ(run_conversion(file.data(), file.size(), s).outcome,
-                convert::Outcome::converted);
+                convert::Status::ok);
       EXPECT_EQ(check_conversion(file.data(), file.size(), s), "");
     }
   }
@@ -80,7 +80,7 @@ TEST(ConversionCheck, FailingOutputIsAWriteError) {
     SCOPED_TRACE(seed.name);
     const Bytes& file = seed.file;
     EXPECT_EQ(run_conversion(file.data(), file.size(), settings).outcome,
-              convert::Outcome::write_error);
+              convert::Status::write_error);
     EXPECT_EQ(check_conversion(file.data(), file.size(), settings), "");
   }
 }
@@ -108,7 +108,8 @@ TEST(ConversionCheck, SmallFileBuffersActAsTheToolsOwn) {
         EXPECT_EQ(with_small.status, with_own.status);
         EXPECT_EQ(with_small.output, with_own.output);
         EXPECT_EQ(with_small.consumed, with_own.consumed);
-        EXPECT_EQ(with_small.messages, with_own.messages);
+        EXPECT_EQ(with_small.dropped, with_own.dropped);
+        EXPECT_EQ(with_small.cut_routes, with_own.cut_routes);
         EXPECT_EQ(with_small.read_after_end, with_own.read_after_end);
       }
     }
@@ -162,7 +163,7 @@ TEST(ConversionCheck, SimplifiedPathMayPassItsLastPositionEarlier) {
           .build();
   RunSettings settings = with_options(LongRoute::simplify, 2, false);
   RunResult run = run_conversion(file.data(), file.size(), settings);
-  ASSERT_EQ(run.outcome, convert::Outcome::converted);
+  ASSERT_EQ(run.outcome, convert::Status::ok);
   const gdbtest::Bytes track =
       gdbtest::Builder()
           .record('T', gdbtest::track_body('k', "Back", {{0, 0}, {5, 5}}))

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gdb/write_tee.h"
+#include "support/memory_sink.h"
 
 namespace gdb {
 namespace {
@@ -127,7 +128,7 @@ TEST(ByteReader, CopiesWhatIsConsumedBetweenStartAndStop) {
       SCOPED_TRACE(buffer_size);
       MemorySource source = source_of(text);
       ByteReader in(source, buffer_size);
-      MemorySink sink;
+      gdbtest::MemorySink sink;
       ByteWriter copy(sink, 4);
       WriteTee tee(copy);
       uint8_t byte;
@@ -215,16 +216,6 @@ TEST(ByteReader, ReadErrorIsToldApartFromEndOfInput) {
   ByteReader in(source, 2);
   EXPECT_EQ(read_all(in), "xxxxx");
   EXPECT_EQ(in.status(), ReadStatus::read_error);
-}
-
-TEST(ByteReader, MarkCorruptStopsFurtherReads) {
-  MemorySource source = source_of(TEN);
-  ByteReader in(source);
-  uint8_t byte;
-  ASSERT_TRUE(in.get(byte));
-  in.mark_corrupt();
-  EXPECT_FALSE(in.get(byte));
-  EXPECT_EQ(in.status(), ReadStatus::corrupt);
 }
 
 }  // namespace

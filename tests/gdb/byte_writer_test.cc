@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_sink.h"
+
 namespace gdb {
 namespace {
 
@@ -35,7 +37,7 @@ TEST(ByteWriter, KeepsTheOrderOfSingleBytesSmallAndLargeBlocks) {
   const std::string large(10, 'L');
   for (size_t buffer_size : {1, 3, 4, 64}) {
     SCOPED_TRACE(buffer_size);
-    MemorySink sink;
+    gdbtest::MemorySink sink;
     ByteWriter out(sink, buffer_size);
     out.put('a');
     out.write(bytes_of("bc"), 2);

@@ -8,6 +8,7 @@
 #include "gdb/byte_reader.h"
 #include "gdb/byte_writer.h"
 #include "support/gdb_builder.h"
+#include "support/memory_sink.h"
 
 namespace gdbtest {
 
@@ -33,7 +34,7 @@ struct Streams {
   Bytes bytes;
   gdb::MemorySource source;
   gdb::ByteReader in;
-  gdb::MemorySink sink;
+  gdbtest::MemorySink sink;
   gdb::ByteWriter out;
 };
 

@@ -1,0 +1,37 @@
+// What a conversion tells as it runs: the limit message on standard output
+// for each link point dropped at the capacity, and a line on standard error
+// for each route that was cut.
+
+#ifndef RTETRK_DRIVER_CONVERSION_MESSAGES_H_
+#define RTETRK_DRIVER_CONVERSION_MESSAGES_H_
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "convert/track_observer.h"
+
+namespace driver {
+
+class ConversionMessages : public convert::TrackObserver {
+ public:
+  // The limit messages go to `messages` and the cut routes' lines, which
+  // name `output` and the track capacity, to `diagnostics`; either may be
+  // null, for nothing. The streams must outlive this object.
+  ConversionMessages(std::ostream* messages, std::ostream* diagnostics,
+                     std::string output, uint32_t capacity);
+
+  void link_points_dropped(uint64_t count) override;
+  void route_cut(std::string_view name, uint64_t dropped) override;
+
+ private:
+  std::ostream* const messages_;
+  std::ostream* const diagnostics_;
+  const std::string output_;
+  const uint32_t capacity_;
+};
+
+}  // namespace driver
+
+#endif  // RTETRK_DRIVER_CONVERSION_MESSAGES_H_

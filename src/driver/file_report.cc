@@ -1,0 +1,38 @@
+#include "driver/file_report.h"
+
+#include <exception>
+#include <new>
+#include <stdexcept>
+
+#include "driver/diagnostics.h"
+
+namespace driver {
+
+FileReport run_guarded(const std::string& what,
+                       const std::function<FileReport()>& work) {
+  FileReport failed;
+  failed.what = what;
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    failed.outcome = Outcome::out_of_memory;
+  } catch (const std::length_error&) {
+    failed.outcome = Outcome::out_of_memory;
+  } catch (const std::exception& error) {
+    failed.outcome = Outcome::unexpected_error;
+    failed.why = error.what();
+  }
+  return failed;
+}
+
+void report_failure(const FileReport& report, std::ostream& out,
+                    std::ostream& err) {
+  out << report_of(report.outcome).message;
+  if (report.outcome == Outcome::unexpected_error) {
+    out << report.why << '\n';
+  } else if (!report.why.empty()) {
+    err << diagnostic(report.what, report.why);
+  }
+}
+
+}  // namespace driver

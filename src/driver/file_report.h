@@ -1,0 +1,40 @@
+// What became of one file of a run, how a file's work is guarded, and how a
+// failure is reported.
+
+#ifndef RTETRK_DRIVER_FILE_REPORT_H_
+#define RTETRK_DRIVER_FILE_REPORT_H_
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "driver/messages.h"
+
+namespace driver {
+
+struct FileReport {
+  Outcome outcome = Outcome::converted;
+  std::string what;  // the name that a diagnostic gives
+  // The diagnostic's reason, or for an unexpected error what went wrong;
+  // empty for none.
+  std::string why;
+
+  bool ok() const { return outcome == Outcome::converted; }
+};
+
+// Runs `work`, the whole of one file's conversion or listing, and returns
+// its report. When `work` throws, whatever it had open has been closed as
+// the exception left it (a temporary output is removed), and the report is
+// out_of_memory for memory that could not be had, or a string longer than
+// memory allows, and unexpected_error for anything else, naming `what`.
+FileReport run_guarded(const std::string& what,
+                       const std::function<FileReport()>& work);
+
+// Reports a failure: its message on `out` (for an unexpected error followed
+// by what went wrong), and its diagnostic, if it has one, on `err`.
+void report_failure(const FileReport& report, std::ostream& out,
+                    std::ostream& err);
+
+}  // namespace driver
+
+#endif  // RTETRK_DRIVER_FILE_REPORT_H_
