@@ -5,6 +5,10 @@
 // file is opened: the narrow file functions there go through a code page
 // and lose every character outside it. Elsewhere a name's bytes are used
 // unchanged.
+//
+// Each system has its own implementation file: platform_posix.cc, or
+// platform_windows.cc with the console's in console_windows.cc; what the
+// two share is in platform.cc.
 
 #ifndef RTETRK_DRIVER_PLATFORM_H_
 #define RTETRK_DRIVER_PLATFORM_H_
@@ -69,6 +73,9 @@ OutputCalls& output_calls();
 void set_output_calls(OutputCalls* calls);
 
 #ifdef _WIN32
+// The UTF-16 text of UTF-8 text. An invalid sequence becomes U+FFFD.
+std::wstring wide_from_utf8(const std::string& text);
+
 // The wide command line arguments of wmain, converted to UTF-8. An unpaired
 // surrogate becomes U+FFFD.
 std::vector<std::string> utf8_arguments(int argc, const wchar_t* const* argv);
