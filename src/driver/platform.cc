@@ -1,25 +1,32 @@
-// What the systems share of the file calls: those that stdio makes the same
-// everywhere.
+// The file calls that both systems share: stdio's own, and those that go
+// through the functions by name of each system's file.
 
 #include "driver/platform.h"
 
 namespace driver {
 
-bool OutputCalls::write(std::FILE* file, const uint8_t* data, size_t size) {
+namespace fs = std::filesystem;
+
+FileSystem& FileSystem::system() {
+  static SystemFileSystem calls;
+  return calls;
+}
+
+std::FILE* SystemFileSystem::open(const fs::path& path, const char* mode) {
+  return open_file(path, mode);
+}
+
+bool SystemFileSystem::write(std::FILE* file, const uint8_t* data,
+                             size_t size) {
   return std::fwrite(data, 1, size, file) == size;
 }
 
-bool OutputCalls::flush(std::FILE* file) { return std::fflush(file) == 0; }
+bool SystemFileSystem::flush(std::FILE* file) { return std::fflush(file) == 0; }
 
-namespace {
-OutputCalls system_calls;
-OutputCalls* calls_in_use = &system_calls;
-}  // namespace
+bool SystemFileSystem::close(std::FILE* file) { return std::fclose(file) == 0; }
 
-OutputCalls& output_calls() { return *calls_in_use; }
-
-void set_output_calls(OutputCalls* calls) {
-  calls_in_use = calls ? calls : &system_calls;
+bool SystemFileSystem::remove(const fs::path& path) {
+  return remove_file(path.c_str());
 }
 
 }  // namespace driver

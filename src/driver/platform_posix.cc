@@ -18,27 +18,31 @@ std::FILE* open_file(const fs::path& path, const char* mode) {
   return std::fopen(path.c_str(), mode);
 }
 
-void remove_file(const fs::path::value_type* name) { std::remove(name); }
+bool remove_file(const fs::path::value_type* name) {
+  return std::remove(name) == 0;
+}
 
-std::FILE* create_new_file(const fs::path& path) {
+std::FILE* SystemFileSystem::create_new(const fs::path& path) {
   // "x": fail rather than reuse a file that is already there.
   return std::fopen(path.c_str(), "wbx");
 }
 
-bool OutputCalls::sync(std::FILE* file) { return fsync(fileno(file)) == 0; }
+bool SystemFileSystem::sync(std::FILE* file) {
+  return fsync(fileno(file)) == 0;
+}
 
-bool OutputCalls::rename(const fs::path& from, const fs::path& to, bool) {
+bool SystemFileSystem::rename(const fs::path& from, const fs::path& to, bool) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool OutputCalls::sync_directory(const fs::path& directory) {
+bool SystemFileSystem::sync_directory(const fs::path& directory) {
   const fs::path name = directory.empty() ? fs::path(".") : directory;
-  int descriptor = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int descriptor = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory that may be written but not read cannot be opened to be
   // synced; the file in it has been.
   if (descriptor == -1) return true;
   bool synced = fsync(descriptor) == 0 || errno == EINVAL;
-  close(descriptor);
+  ::close(descriptor);
   return synced;
 }
 

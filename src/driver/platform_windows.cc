@@ -67,7 +67,9 @@ std::FILE* open_file(const fs::path& path, const char* mode) {
   return _wfopen(path.c_str(), wide_mode.c_str());
 }
 
-void remove_file(const fs::path::value_type* name) { _wremove(name); }
+bool remove_file(const fs::path::value_type* name) {
+  return _wremove(name) == 0;
+}
 
 std::vector<std::string> utf8_arguments(int argc, const wchar_t* const* argv) {
   std::vector<std::string> arguments;
@@ -75,7 +77,7 @@ std::vector<std::string> utf8_arguments(int argc, const wchar_t* const* argv) {
   return arguments;
 }
 
-std::FILE* create_new_file(const fs::path& path) {
+std::FILE* SystemFileSystem::create_new(const fs::path& path) {
   // CreateFileW rather than _wopen: only it can share the open file for
   // deletion, which the removal on a signal needs.
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE,
@@ -101,13 +103,13 @@ std::FILE* create_new_file(const fs::path& path) {
   return file;
 }
 
-bool OutputCalls::sync(std::FILE* file) {
+bool SystemFileSystem::sync(std::FILE* file) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
 }
 
-bool OutputCalls::rename(const fs::path& from, const fs::path& to,
-                         bool write_through) {
+bool SystemFileSystem::rename(const fs::path& from, const fs::path& to,
+                              bool write_through) {
   DWORD flags = MOVEFILE_REPLACE_EXISTING;
   if (write_through) flags |= MOVEFILE_WRITE_THROUGH;
   if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
@@ -115,6 +117,6 @@ bool OutputCalls::rename(const fs::path& from, const fs::path& to,
   return false;
 }
 
-bool OutputCalls::sync_directory(const fs::path&) { return true; }
+bool SystemFileSystem::sync_directory(const fs::path&) { return true; }
 
 }  // namespace driver

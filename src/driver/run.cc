@@ -40,7 +40,8 @@ struct Converted {
 // the route's track is written; either may be null.
 Converted convert_files(const FileNames& names,
                         const convert::TrackOptions& options,
-                        std::ostream* messages, std::ostream* cut_lines) {
+                        std::ostream* messages, std::ostream* cut_lines,
+                        FileSystem& file_system) {
   Converted result;
   result.what = names.input;
   InputFile input(path_from_utf8(names.input));
@@ -49,7 +50,7 @@ Converted convert_files(const FileNames& names,
     result.why = input.error().message();
     return result;
   }
-  OutputFile output;
+  OutputFile output(file_system);
   if (!output.open(path_from_utf8(names.output))) {
     result.outcome = Outcome::cant_open_output;
     result.what = names.output;
@@ -86,15 +87,15 @@ Converted convert_files(const FileNames& names,
 
 // convert_files(), with the exceptions that can escape it as outcomes.
 Converted convert_files_safely(const CommandLine& command_line,
-                               std::ostream* messages,
-                               std::ostream* cut_lines) {
+                               std::ostream* messages, std::ostream* cut_lines,
+                               FileSystem& file_system) {
   // An exception unwinds through the files, which removes the temporary
   // output, before it is reported.
   Converted failed;
   failed.what = command_line.files.input;
   try {
     return convert_files(command_line.files, command_line.options, messages,
-                         cut_lines);
+                         cut_lines, file_system);
   } catch (const std::bad_alloc&) {
     failed.outcome = Outcome::out_of_memory;
   } catch (const std::length_error&) {  // a string longer than memory allows
@@ -109,10 +110,11 @@ Converted convert_files_safely(const CommandLine& command_line,
 // Runs a conversion and reports it: its message on `out`, diagnostics on
 // `err`. Quiet, a conversion that succeeds prints nothing.
 int convert_and_report(const CommandLine& command_line, std::ostream& out,
-                       std::ostream& err) {
+                       std::ostream& err, FileSystem& file_system) {
   const bool quiet = command_line.quiet;
-  Converted converted = convert_files_safely(
-      command_line, quiet ? nullptr : &out, quiet ? nullptr : &err);
+  Converted converted =
+      convert_files_safely(command_line, quiet ? nullptr : &out,
+                           quiet ? nullptr : &err, file_system);
   const Outcome outcome = converted.outcome;
   Report report = report_of(outcome);
   if (outcome == Outcome::converted) {
@@ -130,8 +132,8 @@ int convert_and_report(const CommandLine& command_line, std::ostream& out,
 
 }  // namespace
 
-int run(int argc, const char* const* argv, std::ostream& out,
-        std::ostream& err) {
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+        FileSystem& file_system) {
   CommandLine command_line = parse_command_line(argc, argv);
   switch (command_line.request) {
     case Request::help:
@@ -153,7 +155,7 @@ int run(int argc, const char* const* argv, std::ostream& out,
     case Request::convert:
       break;
   }
-  return convert_and_report(command_line, out, err);
+  return convert_and_report(command_line, out, err, file_system);
 }
 
 }  // namespace driver
