@@ -134,7 +134,7 @@ bool OutputFile::open(const fs::path& path) {
 
   if (fs::exists(status) && !fs::is_regular_file(status)) {
     errno = 0;
-    file_ = unbuffered(open_file(target_, "wb"));
+    file_ = unbuffered(file_system_.open(target_, "wb"));
     if (!file_) return fail_with_errno();
     mode_ = Mode::direct;
     return true;
@@ -143,9 +143,9 @@ bool OutputFile::open(const fs::path& path) {
     // An existing output must be writable, as if it were opened for
     // writing; "r+b" checks that without changing it.
     errno = 0;
-    std::FILE* probe = open_file(target_, "r+b");
+    std::FILE* probe = file_system_.open(target_, "r+b");
     if (!probe) return fail_with_errno();
-    std::fclose(probe);
+    file_system_.close(probe);
     permissions_ = status.permissions();
     replaces_ = true;
   }
@@ -154,7 +154,7 @@ bool OutputFile::open(const fs::path& path) {
   for (int i = 0; i < TEMPORARY_NAME_TRIES; ++i) {
     fs::path candidate = temporary_name(target_, random);
     errno = 0;
-    file_ = unbuffered(create_new_file(candidate));
+    file_ = unbuffered(file_system_.create_new(candidate));
     if (file_) {
       mode_ = Mode::temporary;
       temporary_ = candidate;
@@ -173,21 +173,21 @@ bool OutputFile::fail_with_errno() {
 
 bool OutputFile::write(const uint8_t* data, size_t size) {
   errno = 0;
-  if (file_ && output_calls().write(file_, data, size)) return true;
+  if (file_ && file_system_.write(file_, data, size)) return true;
   return fail_with_errno();
 }
 
 bool OutputFile::commit() {
   if (!file_) return false;
-  OutputCalls& calls = output_calls();
   // A temporary that is to replace a file is on the device before it takes
   // the file's place; a failed sync is not retried.
   const bool durable = mode_ == Mode::temporary && replaces_;
   errno = 0;
-  bool written = calls.flush(file_) && (!durable || calls.sync(file_));
+  bool written =
+      file_system_.flush(file_) && (!durable || file_system_.sync(file_));
   if (!written) fail_with_errno();
   errno = 0;
-  if (std::fclose(file_) != 0 && written) written = fail_with_errno();
+  if (!file_system_.close(file_) && written) written = fail_with_errno();
   file_ = nullptr;
   if (!written) return false;
   if (mode_ == Mode::direct) {
@@ -198,24 +198,25 @@ bool OutputFile::commit() {
   std::error_code error;
   if (permissions_) fs::permissions(temporary_, *permissions_, error);
   errno = 0;
-  if (!calls.rename(temporary_, target_, durable)) return fail_with_errno();
+  if (!file_system_.rename(temporary_, target_, durable)) {
+    return fail_with_errno();
+  }
   keep_temporary_on_signal();
   temporary_.clear();
   mode_ = Mode::closed;
   // The new name as well: the directory's entry is on the device.
   errno = 0;
-  return !durable || calls.sync_directory(target_.parent_path()) ||
+  return !durable || file_system_.sync_directory(target_.parent_path()) ||
          fail_with_errno();
 }
 
 void OutputFile::discard() {
   if (file_) {
-    std::fclose(file_);
+    file_system_.close(file_);
     file_ = nullptr;
   }
   if (mode_ == Mode::temporary) {
-    std::error_code error;
-    fs::remove(temporary_, error);
+    file_system_.remove(temporary_);
     keep_temporary_on_signal();
     temporary_.clear();
   }

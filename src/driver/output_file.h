@@ -27,9 +27,15 @@
 // survive a crash. An output with a new name is not synced: a crash leaves
 // it absent, partly written or whole, and never takes anything that existed.
 //
+// Every file is opened, created, written, synced, closed, moved and removed
+// through the FileSystem given to the constructor, the system's own by
+// default. Following links, finding what kind of file an existing output
+// is and giving its permissions to the temporary go to the system directly.
+//
 // While the temporary exists, SIGINT, SIGTERM and SIGHUP (on Windows SIGINT
 // and SIGBREAK: Ctrl-C and Ctrl-Break) remove it before they end the
-// process. Only one OutputFile may be open at a time.
+// process; that removal is always the system's own. Only one OutputFile may
+// be open at a time.
 
 #ifndef RTETRK_DRIVER_OUTPUT_FILE_H_
 #define RTETRK_DRIVER_OUTPUT_FILE_H_
@@ -39,6 +45,7 @@
 #include <optional>
 #include <system_error>
 
+#include "driver/platform.h"
 #include "gdb/byte_writer.h"
 
 namespace driver {
@@ -52,7 +59,10 @@ class OutputFile : public gdb::ByteSink {
     direct,     // into an existing output that is not a regular file
   };
 
-  OutputFile() = default;
+  // The output's files go through `file_system`, which must outlive this
+  // object.
+  explicit OutputFile(FileSystem& file_system = FileSystem::system())
+      : file_system_(file_system) {}
   // Closes and removes the temporary unless the output was committed.
   ~OutputFile();
 
@@ -83,6 +93,7 @@ class OutputFile : public gdb::ByteSink {
   // Keeps errno, or EIO if it is not set, as the error; returns false.
   bool fail_with_errno();
 
+  FileSystem& file_system_;
   Mode mode_ = Mode::closed;
   std::filesystem::path target_;
   // Set in Mode::temporary. Its c_str() is what the signal handler removes.

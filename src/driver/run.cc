@@ -19,10 +19,11 @@ namespace driver {
 namespace {
 
 // Converts the named input into the named output, telling what happens to
-// `observer`.
+// `observer`. The output's file-system calls go through `file_system`.
 FileReport convert_files(const FileNames& names,
                          const convert::TrackOptions& options,
-                         convert::TrackObserver& observer) {
+                         convert::TrackObserver& observer,
+                         FileSystem& file_system) {
   FileReport report;
   report.what = names.input;
   InputFile input(path_from_utf8(names.input));
@@ -31,7 +32,7 @@ FileReport convert_files(const FileNames& names,
     report.why = input.error().message();
     return report;
   }
-  OutputFile output;
+  OutputFile output(file_system);
   if (!output.open(path_from_utf8(names.output))) {
     report.outcome = Outcome::cant_open_output;
     report.what = names.output;
@@ -64,13 +65,13 @@ FileReport convert_files(const FileNames& names,
 // Runs a conversion and reports it: its messages on `out`, diagnostics on
 // `err`. Quiet, a conversion that succeeds prints nothing.
 int convert_and_report(const CommandLine& command_line, std::ostream& out,
-                       std::ostream& err) {
+                       std::ostream& err, FileSystem& file_system) {
   const bool quiet = command_line.quiet;
   const FileNames& names = command_line.files;
   ConversionMessages messages(quiet ? nullptr : &out, quiet ? nullptr : &err,
                               names.output, command_line.options.capacity);
   FileReport report = run_guarded(names.input, [&] {
-    return convert_files(names, command_line.options, messages);
+    return convert_files(names, command_line.options, messages, file_system);
   });
   if (!report.ok()) {
     report_failure(report, out, err);
@@ -82,8 +83,8 @@ int convert_and_report(const CommandLine& command_line, std::ostream& out,
 
 }  // namespace
 
-int run(int argc, const char* const* argv, std::ostream& out,
-        std::ostream& err) {
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+        FileSystem& file_system) {
   CommandLine command_line = parse_command_line(argc, argv);
   switch (command_line.request) {
     case Request::help:
@@ -105,7 +106,7 @@ int run(int argc, const char* const* argv, std::ostream& out,
     case Request::convert:
       break;
   }
-  return convert_and_report(command_line, out, err);
+  return convert_and_report(command_line, out, err, file_system);
 }
 
 }  // namespace driver

@@ -6,14 +6,17 @@
 
 #include <ostream>
 
+#include "driver/platform.h"
+
 namespace driver {
 
 // Runs the tool on a command line and returns its exit status. The messages
 // of the tool's contract (usage, help, version, limit, failure and closing
 // messages) go to `out`; `err` is for diagnostics that add to them. File
-// names are UTF-8 on Windows and the system's own bytes elsewhere.
-int run(int argc, const char* const* argv, std::ostream& out,
-        std::ostream& err);
+// names are UTF-8 on Windows and the system's own bytes elsewhere. The
+// output of a conversion is written through `file_system`.
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+        FileSystem& file_system = FileSystem::system());
 
 }  // namespace driver
 

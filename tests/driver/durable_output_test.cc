@@ -35,34 +35,33 @@ using gdbtest::Bytes;
 using gdbtest::listing;
 using gdbtest::ScopedTempDir;
 
-// The system's output calls, watched: each is noted in order (a run of
-// writes as one "write"), and the one named `failing` fails without being
-// made. In place for the lifetime of the object.
-class WatchedCalls : public OutputCalls {
+// The system's calls that write the output and move it into place,
+// watched: each is noted in order (a run of writes as one "write"), and the
+// one named `failing` fails without being made. The others, which open,
+// close and remove files, are made unwatched.
+class WatchedCalls : public SystemFileSystem {
  public:
   explicit WatchedCalls(std::string failing = "")
-      : failing_(std::move(failing)) {
-    set_output_calls(this);
-  }
-  ~WatchedCalls() override { set_output_calls(nullptr); }
+      : failing_(std::move(failing)) {}
 
   bool write(std::FILE* file, const uint8_t* data, size_t size) override {
-    return note("write") && OutputCalls::write(file, data, size);
+    return note("write") && SystemFileSystem::write(file, data, size);
   }
   bool flush(std::FILE* file) override {
-    return note("flush") && OutputCalls::flush(file);
+    return note("flush") && SystemFileSystem::flush(file);
   }
   bool sync(std::FILE* file) override {
-    return note("sync") && OutputCalls::sync(file);
+    return note("sync") && SystemFileSystem::sync(file);
   }
   bool rename(const fs::path& from, const fs::path& to,
               bool write_through) override {
     write_through_ = write_through;
-    return note("rename") && OutputCalls::rename(from, to, write_through);
+    return note("rename") && SystemFileSystem::rename(from, to, write_through);
   }
   bool sync_directory(const fs::path& directory) override {
     synced_directory_ = directory;
-    return note("sync directory") && OutputCalls::sync_directory(directory);
+    return note("sync directory") &&
+           SystemFileSystem::sync_directory(directory);
   }
 
   std::vector<std::string> calls() {
@@ -91,8 +90,10 @@ class WatchedCalls : public OutputCalls {
 
 using Result = gdbtest::RunResult;
 
-Result run_tool(const std::string& input, const std::string& output) {
-  return gdbtest::run_tool({input, output});
+// Runs the tool in-process with its output's calls watched.
+Result run_tool(const std::string& input, const std::string& output,
+                WatchedCalls& calls) {
+  return gdbtest::run_tool({input, output}, calls);
 }
 
 const Bytes OLD_OUTPUT = {'o', 'l', 'd'};
@@ -117,7 +118,7 @@ TEST(DurableOutput, ReplacedFileIsSyncedBeforeItsRenameAndItsDirectoryAfter) {
     gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
     if (c.existing) gdbtest::write_file(dir / "out.gdb", OLD_OUTPUT);
     WatchedCalls calls;
-    Result r = run_tool(dir / "trip", dir / c.output);
+    Result r = run_tool(dir / "trip", dir / c.output, calls);
     EXPECT_EQ(r.status, EXIT_OK);
     EXPECT_EQ(r.messages, DONE_MESSAGE);
     EXPECT_EQ(calls.calls(), c.calls);
@@ -153,7 +154,7 @@ TEST(DurableOutput, LargeOutputIsWholeBeforeItIsSynced) {
   ASSERT_TRUE(convert::convert_stream(reader, writer, {}, none).ok());
 
   WatchedCalls calls;
-  Result r = run_tool(dir / "big", dir / "out");
+  Result r = run_tool(dir / "big", dir / "out", calls);
   EXPECT_EQ(r.status, EXIT_OK);
   EXPECT_EQ(calls.calls(), DURABLE_REPLACE);
   EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), expected.bytes());
@@ -172,7 +173,7 @@ TEST(DurableOutput, FailedCallIsAWriteFailureMadeOnce) {
       const std::string output = in_place ? "trip.gdb" : "out.gdb";
       const Bytes old = in_place ? input : OLD_OUTPUT;
       WatchedCalls calls(failing);
-      Result r = run_tool(dir / "trip", dir / output);
+      Result r = run_tool(dir / "trip", dir / output, calls);
       EXPECT_EQ(r.status, EXIT_FAILED);
       EXPECT_EQ(r.messages, CANT_WRITE_OUTPUT_MESSAGE);
       // Nothing is tried again, and nothing follows the failed call.

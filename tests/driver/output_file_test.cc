@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
 
+#include "driver/platform.h"
 #include "support/temp_dir.h"
 
 namespace driver {
@@ -75,6 +81,102 @@ TEST(OutputFile, UnusableOutputsAreRefused) {
   EXPECT_FALSE(missing_directory.open(dir / "nowhere/out.gdb"));
   EXPECT_EQ(listing(dir.path()).size(), 1u);
   EXPECT_EQ(listing(dir.path() / "sub").size(), 0u);
+}
+
+// The system's calls, with the files that are created and removed noted.
+// Where `refused` names "open" or "create", that call fails with errno set
+// to `error` instead.
+class NotedFiles : public SystemFileSystem {
+ public:
+  NotedFiles(std::string refused = "", int error = 0)
+      : refused_(std::move(refused)), error_(error) {}
+
+  std::FILE* open(const fs::path& path, const char* mode) override {
+    if (refused_ == "open") return refuse();
+    return SystemFileSystem::open(path, mode);
+  }
+  std::FILE* create_new(const fs::path& path) override {
+    created.push_back(path);
+    if (refused_ == "create") return refuse();
+    return SystemFileSystem::create_new(path);
+  }
+  bool remove(const fs::path& path) override {
+    removed.push_back(path);
+    return SystemFileSystem::remove(path);
+  }
+
+  std::vector<fs::path> created;
+  std::vector<fs::path> removed;
+
+ private:
+  std::FILE* refuse() {
+    errno = error_;
+    return nullptr;
+  }
+
+  const std::string refused_;
+  const int error_;
+};
+
+TEST(OutputFile, TemporaryIsMadeAndRemovedThroughTheGivenFileSystem) {
+  ScopedTempDir dir;
+  NotedFiles abandoned_files;
+  {
+    OutputFile file(abandoned_files);
+    ASSERT_TRUE(file.open(dir / "out.gdb"));
+    write_some(file);
+  }
+  ASSERT_EQ(abandoned_files.created.size(), 1u);
+  EXPECT_EQ(abandoned_files.created[0].parent_path(), dir.path());
+  EXPECT_EQ(abandoned_files.removed, abandoned_files.created);
+  EXPECT_EQ(listing(dir.path()).size(), 0u);
+
+  // A committed temporary is renamed, not removed.
+  NotedFiles committed_files;
+  {
+    OutputFile file(committed_files);
+    ASSERT_TRUE(file.open(dir / "out.gdb"));
+    write_some(file);
+    ASSERT_TRUE(file.commit());
+  }
+  EXPECT_EQ(committed_files.created.size(), 1u);
+  EXPECT_TRUE(committed_files.removed.empty());
+  EXPECT_EQ(listing(dir.path()), std::set<std::string>{"out.gdb"});
+}
+
+TEST(OutputFile, RefusedOpenOrCreateIsTheError) {
+  struct Case {
+    const char* name;
+    const char* refused;  // the call that fails
+    int error;            // with this errno
+    bool existing;        // the output exists before it is opened
+  };
+  const Case cases[] = {
+      {"existing output not writable", "open", EACCES, true},
+      {"no room for the temporary", "create", ENOSPC, false},
+      {"every temporary name taken", "create", EEXIST, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    if (c.existing) gdbtest::write_file(dir / "out.gdb", {'o', 'l', 'd'});
+    NotedFiles files(c.refused, c.error);
+    OutputFile file(files);
+    EXPECT_FALSE(file.open(dir / "out.gdb"));
+    EXPECT_EQ(file.error(), std::error_code(c.error, std::generic_category()));
+    EXPECT_EQ(file.mode(), OutputFile::Mode::closed);
+    // A taken name is tried again under a fresh one; other failures end the
+    // open.
+    const std::set<fs::path> names(files.created.begin(), files.created.end());
+    EXPECT_EQ(names.size(), files.created.size());
+    if (c.error == EEXIST) {
+      EXPECT_GT(files.created.size(), 1u);
+    } else {
+      EXPECT_LE(files.created.size(), 1u);
+    }
+    EXPECT_TRUE(files.removed.empty());
+    EXPECT_EQ(listing(dir.path()).size(), c.existing ? 1u : 0u);
+  }
 }
 
 }  // namespace

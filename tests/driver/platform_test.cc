@@ -40,12 +40,12 @@ TEST(Platform, NewFileNeverReplacesAnExistingOne) {
     SCOPED_TRACE(name);
     ScopedTempDir dir;
     const fs::path path = path_from_utf8(dir / name);
-    std::FILE* first = create_new_file(path);
+    std::FILE* first = FileSystem::system().create_new(path);
     ASSERT_TRUE(first);
     EXPECT_EQ(std::fwrite("first", 1, 5, first), 5u);
     EXPECT_EQ(std::fclose(first), 0);
     errno = 0;
-    EXPECT_EQ(create_new_file(path), nullptr);
+    EXPECT_EQ(FileSystem::system().create_new(path), nullptr);
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(gdbtest::read_file(dir / name), (Bytes{'f', 'i', 'r', 's', 't'}));
   }
@@ -55,9 +55,9 @@ TEST(Platform, NewFileCanBeRemovedWhileOpen) {
   // As the temporary output is when a signal ends the run.
   ScopedTempDir dir;
   const fs::path path = path_from_utf8(dir / "Rückweg.tmp");
-  std::FILE* file = create_new_file(path);
+  std::FILE* file = FileSystem::system().create_new(path);
   ASSERT_TRUE(file);
-  remove_file(path.c_str());
+  EXPECT_TRUE(remove_file(path.c_str()));
   std::fclose(file);
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }

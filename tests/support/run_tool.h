@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/platform.h"
 #include "driver/run.h"
 
 namespace gdbtest {
@@ -17,7 +18,10 @@ struct RunResult {
   std::string diagnostics;  // standard error
 };
 
-inline RunResult run_tool(const std::vector<std::string>& arguments) {
+// The output of a conversion is written through `file_system`.
+inline RunResult run_tool(
+    const std::vector<std::string>& arguments,
+    driver::FileSystem& file_system = driver::FileSystem::system()) {
   std::vector<const char*> argv = {"rtetrk"};
   for (const std::string& argument : arguments) {
     argv.push_back(argument.c_str());
@@ -25,7 +29,7 @@ inline RunResult run_tool(const std::vector<std::string>& arguments) {
   std::ostringstream messages;
   std::ostringstream diagnostics;
   int status = driver::run(static_cast<int>(argv.size()), argv.data(), messages,
-                           diagnostics);
+                           diagnostics, file_system);
   return {status, messages.str(), diagnostics.str()};
 }
 
