@@ -25,6 +25,12 @@ FileReport run_guarded(const std::string& what,
   return failed;
 }
 
+void report_warnings(const FileReport& report, std::ostream& err) {
+  for (const std::string& warning : report.warnings) {
+    err << diagnostic(report.what, warning);
+  }
+}
+
 void report_failure(const FileReport& report, std::ostream& out,
                     std::ostream& err) {
   out << report_of(report.outcome).message;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "driver/messages.h"
 
@@ -18,6 +19,9 @@ struct FileReport {
   // The diagnostic's reason, or for an unexpected error what went wrong;
   // empty for none.
   std::string why;
+  // For a run that succeeded: what it could not do as it should, one
+  // diagnostic's reason each (a replaced file's group not kept, say).
+  std::vector<std::string> warnings;
 
   bool ok() const { return outcome == Outcome::converted; }
 };
@@ -29,6 +33,10 @@ struct FileReport {
 // memory allows, and unexpected_error for anything else, naming `what`.
 FileReport run_guarded(const std::string& what,
                        const std::function<FileReport()>& work);
+
+// Reports the warnings of a run that succeeded, one diagnostic each on
+// `err`.
+void report_warnings(const FileReport& report, std::ostream& err);
 
 // Reports a failure: its message on `out` (for an unexpected error followed
 // by what went wrong), and its diagnostic, if it has one, on `err`.

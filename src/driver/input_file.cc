@@ -23,6 +23,7 @@ InputFile::InputFile(const fs::path& path) {
     return;
   }
   std::setvbuf(file_, nullptr, _IONBF, 0);
+  identity_ = identity_of(file_);
   if (fs::is_regular_file(status)) {
     uintmax_t size = fs::file_size(path, error);
     if (!error) regular_size_ = size;

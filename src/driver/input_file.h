@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 
+#include "driver/platform.h"
 #include "gdb/byte_reader.h"
 
 namespace driver {
@@ -29,6 +30,8 @@ class InputFile : public gdb::ByteSource {
   std::error_code error() const { return error_; }
   // The file's size, if it is a regular file.
   std::optional<uint64_t> regular_size() const { return regular_size_; }
+  // Which file it is, where the system can tell.
+  const std::optional<FileIdentity>& identity() const { return identity_; }
 
   size_t read(uint8_t* buffer, size_t size) override;
   bool failed() const override;
@@ -39,6 +42,7 @@ class InputFile : public gdb::ByteSource {
   std::FILE* file_ = nullptr;
   std::error_code error_;
   std::optional<uint64_t> regular_size_;
+  std::optional<FileIdentity> identity_;
 };
 
 }  // namespace driver

@@ -48,6 +48,8 @@ Report report_of(Outcome outcome) {
       return {CANT_READ_INPUT_MESSAGE, EXIT_FAILED};
     case Outcome::write_error:
       return {CANT_WRITE_OUTPUT_MESSAGE, EXIT_FAILED};
+    case Outcome::data_after_end:
+      return {DATA_AFTER_END_MESSAGE, EXIT_FAILED};
     case Outcome::out_of_memory:
       return {OUT_OF_MEMORY_MESSAGE, EXIT_FAILED};
     case Outcome::unexpected_error:

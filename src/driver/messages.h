@@ -22,6 +22,8 @@ constexpr char TRUNCATED_MESSAGE[] = "Input file is truncated or corrupt\n";
 constexpr char CANT_READ_INPUT_MESSAGE[] = "Can't read input file\n";
 constexpr char CANT_WRITE_OUTPUT_MESSAGE[] = "Can't write output file\n";
 constexpr char OUT_OF_MEMORY_MESSAGE[] = "Not enough memory\n";
+constexpr char DATA_AFTER_END_MESSAGE[] =
+    "Input file has data after its end record\n";
 constexpr char UNEXPECTED_ERROR_MESSAGE[] = "Unexpected error: ";
 constexpr char DONE_MESSAGE[] = "Route->Track conversion done!\n";
 // Printed once for each link point dropped because its track was full.
@@ -42,6 +44,7 @@ enum class Outcome {
   truncated_or_corrupt,  // the input ends early or a record is broken
   read_error,            // the system failed a read
   write_error,           // writing, finishing or moving the output failed
+  data_after_end,        // converting in place would lose what follows 'V' 
   out_of_memory,         // more than memory could hold
   unexpected_error,      // anything else that went wrong
 };

@@ -2,15 +2,11 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <exception>
+#include <cstdio>
 #include <iterator>
-#include <random>
 #include <string>
 #include <system_error>
-
-#include "driver/platform.h"
 
 namespace driver {
 
@@ -19,7 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int MAX_LINKS_FOLLOWED = 40;
-constexpr int TEMPORARY_NAME_TRIES = 100;
 
 // The file that a name finally refers to, following symbolic links; for a
 // dangling link, the name it points to.
@@ -33,16 +28,10 @@ fs::path follow_links(fs::path path) {
   return path;
 }
 
-// A fresh, hidden name in the directory of `target`.
-fs::path temporary_name(const fs::path& target, std::mt19937_64& random) {
-  fs::path directory = target.parent_path();
-  std::string name = ".rtetrk-" + std::to_string(random()) + ".tmp";
-  return directory.empty() ? fs::path(name) : directory / name;
-}
-
-// Signals that end the process while a temporary exists. Their handler
-// removes the temporary, then lets the signal end the process as it would
-// have. On Windows, Ctrl-C and Ctrl-Break arrive as SIGINT and SIGBREAK.
+// Signals that end the process while a named temporary exists. Their
+// handler removes the temporary, then lets the signal end the process as it
+// would have. On Windows, Ctrl-C and Ctrl-Break arrive as SIGINT and
+// SIGBREAK.
 constexpr int CLEANUP_SIGNALS[] = {
     SIGINT,
     SIGTERM,
@@ -56,18 +45,20 @@ constexpr int CLEANUP_SIGNALS[] = {
 using SignalHandler = void (*)(int);
 using NativeChar = fs::path::value_type;
 SignalHandler previous_handlers[std::size(CLEANUP_SIGNALS)];
+std::atomic<int> folder_to_clean{-1};
 std::atomic<const NativeChar*> temporary_to_remove{nullptr};
 
 extern "C" void remove_temporary_and_reraise(int signal) {
-  if (const NativeChar* path = temporary_to_remove.exchange(nullptr)) {
-    remove_file(path);
+  if (const NativeChar* name = temporary_to_remove.exchange(nullptr)) {
+    remove_temporary(folder_to_clean.load(), name);
   }
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
 
-void remove_temporary_on_signal(const NativeChar* path) {
-  temporary_to_remove = path;
+void arm_cleanup(int folder, const NativeChar* name) {
+  folder_to_clean = folder;
+  temporary_to_remove = name;
   for (size_t i = 0; i < std::size(CLEANUP_SIGNALS); ++i) {
     previous_handlers[i] =
         std::signal(CLEANUP_SIGNALS[i], remove_temporary_and_reraise);
@@ -77,30 +68,13 @@ void remove_temporary_on_signal(const NativeChar* path) {
   }
 }
 
-void keep_temporary_on_signal() {
-  temporary_to_remove = nullptr;
+void disarm_cleanup() {
+  if (!temporary_to_remove.exchange(nullptr)) return;
   for (size_t i = 0; i < std::size(CLEANUP_SIGNALS); ++i) {
     if (previous_handlers[i] != SIG_ERR) {
       std::signal(CLEANUP_SIGNALS[i], previous_handlers[i]);
     }
   }
-}
-
-std::mt19937_64 seeded_generator() {
-  auto now = static_cast<uint64_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
-  unsigned entropy[2] = {0, 0};
-  try {
-    std::random_device device;
-    entropy[0] = device();
-    entropy[1] = device();
-  } catch (const std::exception&) {
-    // Without a random device the clock alone makes the names; the exclusive
-    // create still keeps them apart.
-  }
-  std::seed_seq seed{entropy[0], entropy[1], static_cast<unsigned>(now),
-                     static_cast<unsigned>(now >> 32)};
-  return std::mt19937_64(seed);
 }
 
 // Unbuffered: the ByteWriter hands over whole buffers, which go straight to
@@ -110,60 +84,110 @@ std::FILE* unbuffered(std::FILE* file) {
   return file;
 }
 
+std::string octal(uint32_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+  return text;
+}
+
 }  // namespace
+
+OutputFile::OutputFile(FileSystem& file_system) : file_system_(file_system) {}
 
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::open(const fs::path& path) {
-  target_ = follow_links(path);
-  std::error_code error;
-  // Still a link after following: a loop, or a chain too long to follow.
-  if (fs::is_symlink(target_, error)) {
-    error_ = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-    return false;
-  }
-  fs::file_status status = fs::status(target_, error);
-  if (error && status.type() != fs::file_type::not_found) {
-    error_ = error;
-    return false;
-  }
-  if (fs::is_directory(status)) {
+  const fs::path target = follow_links(path);
+  name_ = target.filename();
+  if (name_.empty() || name_ == "." || name_ == "..") {
     error_ = std::make_error_code(std::errc::is_a_directory);
     return false;
   }
-
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
-    errno = 0;
-    file_ = unbuffered(file_system_.open(target_, "wb"));
-    if (!file_) return fail_with_errno();
-    mode_ = Mode::direct;
-    return true;
+  errno = 0;
+  if (!file_system_.open_folder(target.parent_path(), folder_)) {
+    return fail_with_errno();
   }
-  if (fs::exists(status)) {
-    // An existing output must be writable, as if it were opened for
-    // writing; "r+b" checks that without changing it.
-    errno = 0;
-    std::FILE* probe = file_system_.open(target_, "r+b");
-    if (!probe) return fail_with_errno();
-    file_system_.close(probe);
-    permissions_ = status.permissions();
-    replaces_ = true;
-  }
-
-  std::mt19937_64 random = seeded_generator();
-  for (int i = 0; i < TEMPORARY_NAME_TRIES; ++i) {
-    fs::path candidate = temporary_name(target_, random);
-    errno = 0;
-    file_ = unbuffered(file_system_.create_new(candidate));
-    if (file_) {
-      mode_ = Mode::temporary;
-      temporary_ = candidate;
-      remove_temporary_on_signal(temporary_.c_str());
+  FileInfo info;
+  errno = 0;
+  if (!file_system_.file_info(folder_, name_, info)) return fail_with_errno();
+  switch (info.type) {
+    case FileInfo::Type::directory:
+      error_ = std::make_error_code(std::errc::is_a_directory);
+      return false;
+    case FileInfo::Type::link:
+      // Still a link after following: a loop, or a chain too long.
+      error_ = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+      return false;
+    case FileInfo::Type::other:
+      errno = 0;
+      temporary_.file = unbuffered(file_system_.open(folder_, name_, "wb"));
+      if (!temporary_.file) return fail_with_errno();
+      mode_ = Mode::direct;
       return true;
+    case FileInfo::Type::regular: {
+      // An existing output must be writable, as if it were opened for
+      // writing; "r+b" checks that without changing it.
+      errno = 0;
+      std::FILE* probe = file_system_.open(folder_, name_, "r+b");
+      if (!probe) return fail_with_errno();
+      file_system_.close(probe);
+      replaces_ = true;
+      replaced_ = info.identity;
+      break;
     }
-    if (errno != EEXIST) return fail_with_errno();
+    case FileInfo::Type::none:
+      break;
   }
-  return fail_with_errno();
+
+  errno = 0;
+  if (!file_system_.create_temporary(folder_, temporary_)) {
+    return fail_with_errno();
+  }
+  unbuffered(temporary_.file);
+  mode_ = Mode::temporary;
+  remove_on_signal(!temporary_.name.empty());
+  final_mode_ = replaces_ ? info.mode : new_file_mode();
+  if (replaces_ && !keep_owner_and_attributes(info)) {
+    discard();
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::keep_owner_and_attributes(const FileInfo& old) {
+  FileInfo now;
+  if (!file_info_of(temporary_.file, now)) return true;  // nothing to keep
+  if (now.owner != old.owner) {
+    errno = 0;
+    if (!file_system_.set_owner(temporary_, old.owner, -1)) {
+      fail_with_errno();
+      failure_ = "it belongs to user " + std::to_string(old.owner) +
+                 ", which a replacement made here can't be given (" +
+                 error_.message() + "); it was left alone";
+      return false;
+    }
+  }
+  if (now.group != old.group) {
+    errno = 0;
+    if (!file_system_.set_owner(temporary_, -1, old.group)) {
+      not_kept_.push_back(
+          {"group " + std::to_string(old.group),
+           std::error_code(errno != 0 ? errno : EPERM,
+                           std::generic_category())});
+    }
+  }
+  file_system_.copy_attributes(folder_, name_, temporary_, not_kept_);
+  return true;
+}
+
+void OutputFile::remove_on_signal(bool named) {
+  if (!named) {
+    disarm_cleanup();
+    return;
+  }
+  signal_name_ = folder_.descriptor >= 0 ? temporary_.name
+                                         : folder_.path / temporary_.name;
+  arm_cleanup(folder_.descriptor, signal_name_.c_str());
 }
 
 bool OutputFile::fail_with_errno() {
@@ -171,54 +195,104 @@ bool OutputFile::fail_with_errno() {
   return false;
 }
 
+std::string OutputFile::failure() const {
+  return failure_.empty() ? error_.message() : failure_;
+}
+
+std::vector<std::string> OutputFile::warnings() const {
+  std::vector<std::string> lines;
+  for (const NotKept& item : not_kept_) {
+    lines.push_back(item.what + " of the replaced file not kept: " +
+                    item.why.message());
+  }
+  if (synced_folder_ && !folder_.can_sync) {
+    lines.push_back(
+        "the folder could not be opened to be synced, so the new file may "
+        "not survive a crash of the system: " +
+        folder_.sync_error.message());
+  }
+  return lines;
+}
+
 bool OutputFile::write(const uint8_t* data, size_t size) {
   errno = 0;
-  if (file_ && file_system_.write(file_, data, size)) return true;
+  if (temporary_.file && file_system_.write(temporary_.file, data, size)) {
+    return true;
+  }
   return fail_with_errno();
 }
 
 bool OutputFile::commit() {
-  if (!file_) return false;
-  // A temporary that is to replace a file is on the device before it takes
-  // the file's place; a failed sync is not retried.
-  const bool durable = mode_ == Mode::temporary && replaces_;
-  errno = 0;
-  bool written =
-      file_system_.flush(file_) && (!durable || file_system_.sync(file_));
-  if (!written) fail_with_errno();
-  errno = 0;
-  if (!file_system_.close(file_) && written) written = fail_with_errno();
-  file_ = nullptr;
-  if (!written) return false;
+  if (!temporary_.file) return false;
+  std::FILE* const file = temporary_.file;
   if (mode_ == Mode::direct) {
-    mode_ = Mode::closed;
-    return true;
+    errno = 0;
+    bool written = file_system_.flush(file) || fail_with_errno();
+    errno = 0;
+    if (!file_system_.close(file) && written) written = fail_with_errno();
+    temporary_.file = nullptr;
+    discard();
+    return written;
   }
 
-  std::error_code error;
-  if (permissions_) fs::permissions(temporary_, *permissions_, error);
+  // A temporary that is to replace a file is on the device before it takes
+  // the file's place; a failed sync is not retried.
+  const bool durable = replaces_;
   errno = 0;
-  if (!file_system_.rename(temporary_, target_, durable)) {
+  if (!file_system_.flush(file)) return fail_with_errno();
+  // The permissions last: a write may take away set-user-ID and
+  // set-group-ID bits.
+  FileInfo now;
+  if (final_mode_ != 0 && file_info_of(file, now) && now.mode != final_mode_) {
+    errno = 0;
+    if (!file_system_.set_mode(temporary_, final_mode_)) {
+      not_kept_.push_back({"mode " + octal(final_mode_),
+                           std::error_code(errno != 0 ? errno : EPERM,
+                                           std::generic_category())});
+    }
+  }
+  errno = 0;
+  if (durable && !file_system_.sync(file)) return fail_with_errno();
+  if (temporary_.name.empty()) {
+    errno = 0;
+    if (!file_system_.link(folder_, temporary_, fresh_temporary_name())) {
+      return fail_with_errno();
+    }
+    remove_on_signal(true);
+  }
+  errno = 0;
+  bool closed = file_system_.close(file);
+  temporary_.file = nullptr;
+  if (!closed) return fail_with_errno();
+  errno = 0;
+  if (!file_system_.rename(folder_, temporary_.name, name_, durable)) {
     return fail_with_errno();
   }
-  keep_temporary_on_signal();
-  temporary_.clear();
+  disarm_cleanup();
+  temporary_.name.clear();
   mode_ = Mode::closed;
-  // The new name as well: the directory's entry is on the device.
+  // The new name as well: the folder's entry is on the device.
   errno = 0;
-  return !durable || file_system_.sync_directory(target_.parent_path()) ||
-         fail_with_errno();
+  synced_folder_ = durable;
+  bool synced = !durable || file_system_.sync_folder(folder_);
+  if (!synced) fail_with_errno();
+  file_system_.close_folder(folder_);
+  return synced;
 }
 
 void OutputFile::discard() {
-  if (file_) {
-    file_system_.close(file_);
-    file_ = nullptr;
+  if (temporary_.file) {
+    file_system_.close(temporary_.file);
+    temporary_.file = nullptr;
   }
-  if (mode_ == Mode::temporary) {
-    file_system_.remove(temporary_);
-    keep_temporary_on_signal();
-    temporary_.clear();
+  if (!temporary_.name.empty()) {
+    file_system_.remove(folder_, temporary_.name);
+    temporary_.name.clear();
+  }
+  disarm_cleanup();
+  if (folder_.descriptor != -1 || !folder_.path.empty()) {
+    file_system_.close_folder(folder_);
+    folder_ = Folder{};
   }
   mode_ = Mode::closed;
 }

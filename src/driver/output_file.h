@@ -1,16 +1,38 @@
 // The output file, written safely.
 //
-// The bytes go into a temporary file in the output's own directory, which is
-// moved onto the output's name only by commit(). Until then the output path
-// is untouched: a run that fails leaves an absent output absent and an
-// existing one with its old bytes, and the temporary is removed. Because the
-// input is only replaced at the very end, input and output may name the same
-// file.
+// The bytes go into a temporary file in the output's own folder, which
+// takes the output's name only by commit(). Until then the output path is
+// untouched: a run that fails leaves an absent output absent and an
+// existing one with its old bytes, and the temporary is gone. Because the
+// input is only replaced at the very end, input and output may name the
+// same file.
 //
-// A symbolic link as the output name is followed, so that the file it points
-// to is the one replaced; a link that cannot be followed to its end (a loop)
-// is refused. An existing output that is not a regular file (a FIFO or a
-// device) cannot be replaced; it is written directly (Mode::direct).
+// Every call is made relative to the folder, opened once: a folder renamed
+// during the run, or an output path near the system's limit, changes
+// nothing. Where the system and the file system have them (Linux), the
+// temporary is an unnamed file, which no other process can open and which
+// vanishes with the process however it ends; it is given a name only once
+// it is complete, and that name is then moved onto the output's. Elsewhere
+// it is a file with a hidden name, ".rtetrk-<number>.tmp".
+//
+// The temporary is readable and writable by its owner alone from the
+// start, and is given its final permissions just before it takes the
+// output's name: a new output's are 0666 less the umask, a replaced file's
+// are the old file's. A replaced file keeps everything but its contents:
+// its owner, group, permissions, ACL and extended attributes are given to
+// the temporary, with only the calls that change something. Which of these
+// can be kept is known right after the temporary is made, before anything
+// is written: when the owner can't be (a user replacing a colleague's
+// file), open() fails and nothing is replaced; what else can't be (a group
+// the user is not in, a mode that a FAT volume refuses) is listed in
+// warnings() and the output goes on. On Windows a replaced file takes the
+// folder's inherited permissions instead.
+//
+// A symbolic link as the output name is followed, so that the file it
+// points to is the one replaced; a link that cannot be followed to its end
+// (a loop) is refused. An existing output that is not a regular file (a
+// FIFO or a device) cannot be replaced; it is written directly
+// (Mode::direct).
 //
 // The bytes reach the file through the ByteSink interface, whole buffers at
 // a time from a ByteWriter. The stdio stream underneath is unbuffered: the
@@ -18,22 +40,23 @@
 //
 // An output that replaces an existing file (the input itself included)
 // survives a crash of the system: the temporary is flushed and synced to
-// the storage device before it is renamed onto the file, and the directory
-// is synced after (on Windows the move is made with write-through instead).
+// the storage device before it takes the file's place, and the folder is
+// synced after (on Windows the move is made with write-through instead).
 // Until the rename, a crash leaves the old file; after the sync of the
-// directory, the new one. A failed sync is a failed write, not retried: the
+// folder, the new one. A failed sync is a failed write, not retried: the
 // temporary is removed and the old file is left as it was, or, if only the
-// sync of the directory failed, the file has been replaced but may not
-// survive a crash. An output with a new name is not synced: a crash leaves
-// it absent, partly written or whole, and never takes anything that existed.
+// sync of the folder failed, the file has been replaced but may not survive
+// a crash. A folder that can be written but not read can't be opened to be
+// synced: that is a warning. An output with a new name is not synced: a
+// crash leaves it absent, partly written or whole, and never takes
+// anything that existed.
 //
-// Every file is opened, created, written, synced, closed, moved and removed
+// Every file is opened, created, written, synced, named, moved and removed
 // through the FileSystem given to the constructor, the system's own by
-// default. Following links, finding what kind of file an existing output
-// is and giving its permissions to the temporary go to the system directly.
+// default.
 //
-// While the temporary exists, SIGINT, SIGTERM and SIGHUP (on Windows SIGINT
-// and SIGBREAK: Ctrl-C and Ctrl-Break) remove it before they end the
+// While a named temporary exists, SIGINT, SIGTERM and SIGHUP (on Windows
+// SIGINT and SIGBREAK: Ctrl-C and Ctrl-Break) remove it before they end the
 // process; that removal is always the system's own. Only one OutputFile may
 // be open at a time.
 
@@ -43,7 +66,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "driver/platform.h"
 #include "gdb/byte_writer.h"
@@ -54,54 +79,74 @@ class OutputFile : public gdb::ByteSink {
  public:
   // How the output is written.
   enum class Mode {
-    closed,     // not open, or committed
-    temporary,  // into a temporary beside the output, renamed onto it
+    closed,     // not open, committed or discarded
+    temporary,  // into a temporary beside the output, which takes its place
     direct,     // into an existing output that is not a regular file
   };
 
-  // The output's files go through `file_system`, which must outlive this
-  // object.
-  explicit OutputFile(FileSystem& file_system = FileSystem::system())
-      : file_system_(file_system) {}
-  // Closes and removes the temporary unless the output was committed.
+  // Does not own `file_system`, which must outlive the output.
+  explicit OutputFile(FileSystem& file_system = FileSystem::system());
+  // Discards the temporary unless the output was committed.
   ~OutputFile();
 
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Makes sure that `path` can be written and creates the temporary beside
-  // it. False if the output is a directory, an existing output cannot be
-  // written, or the temporary cannot be created.
+  // it. False if the output is a folder, an existing output cannot be
+  // written or its owner kept, or the temporary cannot be created; error()
+  // and failure() then say why.
   bool open(const std::filesystem::path& path);
 
   // Writes to the open output; from a successful open() to commit().
   bool write(const uint8_t* data, size_t size) override;
 
-  // Closes the file and moves the temporary onto the output's name, synced
-  // as above when it replaces a file. False if flushing, syncing, closing
-  // or moving failed, and the output path is then as it was; or if the
-  // directory could not be synced after the move.
+  // Puts the output in place: flushed, given its permissions, synced as
+  // above when it replaces a file, named, moved onto the output's name. False
+  // if any of that failed, and the output path is then as it was; or if
+  // the folder could not be synced after the move.
   bool commit();
+
+  // Closes and removes the temporary; the output path stays as it was.
+  void discard();
 
   Mode mode() const { return mode_; }
 
+  // The identity of the existing file that the output replaces, if any.
+  const std::optional<FileIdentity>& replaced() const { return replaced_; }
+
   // Why open(), write() or commit() failed.
   std::error_code error() const { return error_; }
+  // The reason to report for that failure.
+  std::string failure() const;
+
+  // What could not be kept of a replaced file, and a folder that could not
+  // be synced: one line each, for a run that succeeded.
+  std::vector<std::string> warnings() const;
 
  private:
-  void discard();
+  // Gives the temporary what can be kept of the replaced file; false if
+  // its owner can't be.
+  bool keep_owner_and_attributes(const FileInfo& old);
   // Keeps errno, or EIO if it is not set, as the error; returns false.
   bool fail_with_errno();
+  // While the temporary has a name, a signal that ends the process removes
+  // it first.
+  void remove_on_signal(bool named);
 
   FileSystem& file_system_;
   Mode mode_ = Mode::closed;
-  std::filesystem::path target_;
-  // Set in Mode::temporary. Its c_str() is what the signal handler removes.
-  std::filesystem::path temporary_;
-  std::optional<std::filesystem::perms> permissions_;  // of an existing output
+  Folder folder_;
+  std::filesystem::path name_;  // the output's name in the folder
+  Temporary temporary_;
+  std::filesystem::path signal_name_;  // what a signal removes
   bool replaces_ = false;  // an existing regular file is to be replaced
-  std::FILE* file_ = nullptr;
+  std::optional<FileIdentity> replaced_;
+  uint32_t final_mode_ = 0;
+  bool synced_folder_ = false;
+  std::vector<NotKept> not_kept_;
   std::error_code error_;
+  std::string failure_;  // when not the error's own message
 };
 
 }  // namespace driver

@@ -1,19 +1,49 @@
-// The file calls that both systems share: stdio's own, and those that go
-// through the functions by name of each system's file.
+// The file calls that both systems share: stdio's own, and the names of
+// temporaries.
 
 #include "driver/platform.h"
+
+#include <chrono>
+#include <exception>
+#include <mutex>
+#include <random>
+#include <string>
 
 namespace driver {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::mt19937_64 seeded_generator() {
+  auto now = static_cast<uint64_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  unsigned entropy[2] = {0, 0};
+  try {
+    std::random_device device;
+    entropy[0] = device();
+    entropy[1] = device();
+  } catch (const std::exception&) {
+    // Without a random device the clock alone makes the names; the exclusive
+    // create still keeps them apart.
+  }
+  std::seed_seq seed{entropy[0], entropy[1], static_cast<unsigned>(now),
+                     static_cast<unsigned>(now >> 32)};
+  return std::mt19937_64(seed);
+}
+
+}  // namespace
 
 FileSystem& FileSystem::system() {
   static SystemFileSystem calls;
   return calls;
 }
 
-std::FILE* SystemFileSystem::open(const fs::path& path, const char* mode) {
-  return open_file(path, mode);
+fs::path fresh_temporary_name() {
+  static std::mutex mutex;
+  static std::mt19937_64 random = seeded_generator();
+  std::lock_guard<std::mutex> lock(mutex);
+  return ".rtetrk-" + std::to_string(random()) + ".tmp";
 }
 
 bool SystemFileSystem::write(std::FILE* file, const uint8_t* data,
@@ -24,9 +54,5 @@ bool SystemFileSystem::write(std::FILE* file, const uint8_t* data,
 bool SystemFileSystem::flush(std::FILE* file) { return std::fflush(file) == 0; }
 
 bool SystemFileSystem::close(std::FILE* file) { return std::fclose(file) == 0; }
-
-bool SystemFileSystem::remove(const fs::path& path) {
-  return remove_file(path.c_str());
-}
 
 }  // namespace driver

@@ -18,8 +18,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <streambuf>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace driver {
@@ -32,9 +34,61 @@ std::filesystem::path path_from_utf8(const std::string& name);
 // Null on failure.
 std::FILE* open_file(const std::filesystem::path& path, const char* mode);
 
-// Removes a file by its system name; may be called from a signal handler.
-// False, with errno set, if it could not be removed.
-bool remove_file(const std::filesystem::path::value_type* name);
+// Where a file is: on POSIX systems its device and inode, on Windows its
+// volume's serial number and its file index. Two names with the same
+// identity name one file.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t file = 0;
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && file == other.file;
+  }
+};
+
+// The identity of an open file; nothing where the system can't tell.
+std::optional<FileIdentity> identity_of(std::FILE* file);
+
+// The folder in which the output is made, held open: every file below is
+// named in it, so that a folder renamed during a run, or a path near the
+// system's limit, changes nothing.
+struct Folder {
+  std::filesystem::path path;  // as named; "." for the current folder
+  int descriptor = -1;         // POSIX: the folder's descriptor
+  // POSIX: whether the folder could be opened so that it can be synced
+  // (a folder that may be written but not read cannot).
+  bool can_sync = false;
+  std::error_code sync_error;  // why it can't be synced
+};
+
+// What the system says of a name in a folder, without following a link.
+struct FileInfo {
+  enum class Type { none, regular, directory, link, other };
+  Type type = Type::none;
+  FileIdentity identity;
+  // POSIX only; on Windows 0.
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  uint32_t mode = 0;  // permission bits, with set-user-ID, set-group-ID, sticky
+};
+
+// The output while it is being written, before it takes its name.
+struct Temporary {
+  std::FILE* file = nullptr;
+  // Its name in the folder; empty while it has none (an unnamed file, which
+  // is gone as soon as it is closed unless it was given a name).
+  std::filesystem::path name;
+  // For an unnamed file: how it will be given its name, chosen when it was
+  // made, so that nothing is written twice.
+  enum class Naming { named, link_empty_path, link_proc_fd };
+  Naming naming = Naming::named;
+};
+
+// A metadata item of a replaced file that its replacement could not be
+// given: what it was, and why.
+struct NotKept {
+  std::string what;  // "group 3000", "mode 0640", "attribute user.x"
+  std::error_code why;
+};
 
 // The file-system calls with which the output is written and moved into
 // place. OutputFile makes them through the FileSystem it is given, the
@@ -50,13 +104,36 @@ class FileSystem {
 
   virtual ~FileSystem() = default;
 
-  // Opens a file as open_file() does.
-  virtual std::FILE* open(const std::filesystem::path& path,
+  // Opens the folder; close_folder() closes it.
+  virtual bool open_folder(const std::filesystem::path& path,
+                           Folder& folder) = 0;
+  virtual void close_folder(Folder& folder) = 0;
+  // What `name` in the folder is, without following a link. True with
+  // Type::none when nothing has that name.
+  virtual bool file_info(const Folder& folder,
+                         const std::filesystem::path& name, FileInfo& info) = 0;
+  // Opens `name` in the folder as std::fopen does, with a byte-only mode.
+  virtual std::FILE* open(const Folder& folder,
+                          const std::filesystem::path& name,
                           const char* mode) = 0;
-  // Creates `path` and opens it for binary writing. Fails, with errno set
-  // to EEXIST, if anything exists by that name already. On Windows the file
-  // may be removed while it is open: it then goes when it is closed.
-  virtual std::FILE* create_new(const std::filesystem::path& path) = 0;
+  // Makes the temporary in the folder, readable and writable by its owner
+  // alone: an unnamed file where the system and the file system have them,
+  // else a file of a fresh hidden name, which no other file had.
+  virtual bool create_temporary(const Folder& folder, Temporary& temporary) = 0;
+  // Gives the temporary the owner and group of a replaced file; either may
+  // be left as it is with -1. POSIX only.
+  virtual bool set_owner(Temporary& temporary, int64_t owner,
+                         int64_t group) = 0;
+  // Gives the temporary the extended attributes (ACLs among them) of
+  // `name` in the folder, and takes away those that it has and `name` has
+  // not, making only the calls that change something. What could not be
+  // kept goes to `not_kept`. POSIX only.
+  virtual void copy_attributes(const Folder& folder,
+                               const std::filesystem::path& name,
+                               Temporary& temporary,
+                               std::vector<NotKept>& not_kept) = 0;
+  // Sets the temporary's permission bits. POSIX only.
+  virtual bool set_mode(Temporary& temporary, uint32_t mode) = 0;
   // Writes all `size` bytes to an open file.
   virtual bool write(std::FILE* file, const uint8_t* data, size_t size) = 0;
   // Hands what the stream still holds to the system.
@@ -64,38 +141,70 @@ class FileSystem {
   // Waits until the file's bytes are on the storage device: fsync, on
   // Windows FlushFileBuffers.
   virtual bool sync(std::FILE* file) = 0;
-  // Closes a file opened by open() or create_new(). The stream is gone
-  // whether or not the close succeeded.
+  // Closes a file. The stream is gone whether or not the close succeeded.
   virtual bool close(std::FILE* file) = 0;
-  // Moves a file onto a name, replacing a file of that name. With
-  // `write_through`, Windows returns only once the move is on the storage
-  // device (MOVEFILE_WRITE_THROUGH); elsewhere it is a rename either way.
-  virtual bool rename(const std::filesystem::path& from,
+  // Gives an unnamed temporary the name `name` in the folder, as chosen
+  // when it was made; it must still be open.
+  virtual bool link(const Folder& folder, Temporary& temporary,
+                    const std::filesystem::path& name) = 0;
+  // Moves `from` onto `to` in the folder, replacing a file of that name.
+  // With `write_through`, Windows returns only once the move is on the
+  // storage device (MOVEFILE_WRITE_THROUGH); elsewhere it is a rename
+  // either way.
+  virtual bool rename(const Folder& folder, const std::filesystem::path& from,
                       const std::filesystem::path& to, bool write_through) = 0;
-  // Waits until the directory's entries are on the storage device: fsync
-  // of the directory. True where the directory cannot be opened for it or
-  // its file system cannot sync a directory (EINVAL); on Windows, where the
-  // write-through move does this, it does nothing.
-  virtual bool sync_directory(const std::filesystem::path& directory) = 0;
-  // Removes a file as remove_file() does.
-  virtual bool remove(const std::filesystem::path& path) = 0;
+  // Waits until the folder's entries are on the storage device: fsync of
+  // the folder. True where its file system cannot sync a folder (EINVAL);
+  // on Windows, where the write-through move does this, it does nothing.
+  virtual bool sync_folder(const Folder& folder) = 0;
+  // Removes `name` in the folder.
+  virtual bool remove(const Folder& folder,
+                      const std::filesystem::path& name) = 0;
 };
 
 // The system's calls, as FileSystem::system() makes them. A test derives
 // from it to watch some of them and let the system make them all.
 class SystemFileSystem : public FileSystem {
  public:
-  std::FILE* open(const std::filesystem::path& path, const char* mode) override;
-  std::FILE* create_new(const std::filesystem::path& path) override;
+  bool open_folder(const std::filesystem::path& path, Folder& folder) override;
+  void close_folder(Folder& folder) override;
+  bool file_info(const Folder& folder, const std::filesystem::path& name,
+                 FileInfo& info) override;
+  std::FILE* open(const Folder& folder, const std::filesystem::path& name,
+                  const char* mode) override;
+  bool create_temporary(const Folder& folder, Temporary& temporary) override;
+  bool set_owner(Temporary& temporary, int64_t owner, int64_t group) override;
+  void copy_attributes(const Folder& folder, const std::filesystem::path& name,
+                       Temporary& temporary,
+                       std::vector<NotKept>& not_kept) override;
+  bool set_mode(Temporary& temporary, uint32_t mode) override;
   bool write(std::FILE* file, const uint8_t* data, size_t size) override;
   bool flush(std::FILE* file) override;
   bool sync(std::FILE* file) override;
   bool close(std::FILE* file) override;
-  bool rename(const std::filesystem::path& from,
+  bool link(const Folder& folder, Temporary& temporary,
+            const std::filesystem::path& name) override;
+  bool rename(const Folder& folder, const std::filesystem::path& from,
               const std::filesystem::path& to, bool write_through) override;
-  bool sync_directory(const std::filesystem::path& directory) override;
-  bool remove(const std::filesystem::path& path) override;
+  bool sync_folder(const Folder& folder) override;
+  bool remove(const Folder& folder, const std::filesystem::path& name) override;
 };
+
+// What the system says of an open file. False, with errno set, if it could
+// not say.
+bool file_info_of(std::FILE* file, FileInfo& info);
+
+// The permission bits that a new file is given: 0666 less the umask. 0 on
+// Windows, where files have none.
+uint32_t new_file_mode();
+
+// A fresh hidden name for a temporary: ".rtetrk-<number>.tmp".
+std::filesystem::path fresh_temporary_name();
+
+// Removes the named temporary `name` in the folder with descriptor
+// `folder` (on Windows, where there is none, `name` is the whole path). May
+// be called from a signal handler.
+void remove_temporary(int folder, const std::filesystem::path::value_type* name);
 
 #ifdef _WIN32
 // The UTF-16 text of UTF-8 text. An invalid sequence becomes U+FFFD.

@@ -67,17 +67,34 @@ std::FILE* open_file(const fs::path& path, const char* mode) {
   return _wfopen(path.c_str(), wide_mode.c_str());
 }
 
-bool remove_file(const fs::path::value_type* name) {
-  return _wremove(name) == 0;
-}
-
 std::vector<std::string> utf8_arguments(int argc, const wchar_t* const* argv) {
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) arguments.push_back(utf8_from_wide(argv[i]));
   return arguments;
 }
 
-std::FILE* SystemFileSystem::create_new(const fs::path& path) {
+namespace {
+
+constexpr int TEMPORARY_NAME_TRIES = 100;
+
+// A file's identity and kind through an open handle.
+bool info_of_handle(HANDLE handle, FileInfo& info) {
+  BY_HANDLE_FILE_INFORMATION data;
+  if (!GetFileInformationByHandle(handle, &data)) {
+    errno = errno_of(GetLastError());
+    return false;
+  }
+  info.type = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                  ? FileInfo::Type::directory
+                  : FileInfo::Type::regular;
+  info.identity = {data.dwVolumeSerialNumber,
+                   (uint64_t{data.nFileIndexHigh} << 32) | data.nFileIndexLow};
+  return true;
+}
+
+// Creates `path` and opens it for binary writing; fails with EEXIST if
+// anything has that name.
+std::FILE* create_new(const fs::path& path) {
   // CreateFileW rather than _wopen: only it can share the open file for
   // deletion, which the removal on a signal needs.
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE,
@@ -103,20 +120,122 @@ std::FILE* SystemFileSystem::create_new(const fs::path& path) {
   return file;
 }
 
+}  // namespace
+
+std::optional<FileIdentity> identity_of(std::FILE* file) {
+  FileInfo info;
+  if (!file_info_of(file, info)) return std::nullopt;
+  return info.identity;
+}
+
+bool file_info_of(std::FILE* file, FileInfo& info) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  return handle != INVALID_HANDLE_VALUE && info_of_handle(handle, info);
+}
+
+uint32_t new_file_mode() { return 0; }
+
+void remove_temporary(int, const fs::path::value_type* name) { _wremove(name); }
+
+bool SystemFileSystem::open_folder(const fs::path& path, Folder& folder) {
+  folder.path = path.empty() ? fs::path(".") : path;
+  std::error_code error;
+  const fs::file_status status = fs::status(folder.path, error);
+  if (!fs::is_directory(status)) {
+    errno = fs::exists(status) ? ENOTDIR : ENOENT;
+    return false;
+  }
+  // The write-through move syncs the folder's entry: nothing else to do.
+  folder.can_sync = true;
+  return true;
+}
+
+void SystemFileSystem::close_folder(Folder&) {}
+
+bool SystemFileSystem::file_info(const Folder& folder, const fs::path& name,
+                                 FileInfo& info) {
+  info = FileInfo{};
+  const fs::path path = folder.path / name;
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (status.type() == fs::file_type::not_found) return true;
+  if (error) {
+    errno = EACCES;
+    return false;
+  }
+  if (fs::is_symlink(status)) {
+    info.type = FileInfo::Type::link;
+    return true;
+  }
+  HANDLE handle = CreateFileW(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    info_of_handle(handle, info);
+    CloseHandle(handle);
+  }
+  info.type = fs::is_directory(status)      ? FileInfo::Type::directory
+              : fs::is_regular_file(status) ? FileInfo::Type::regular
+                                            : FileInfo::Type::other;
+  return true;
+}
+
+std::FILE* SystemFileSystem::open(const Folder& folder, const fs::path& name,
+                                  const char* mode) {
+  return open_file(folder.path / name, mode);
+}
+
+bool SystemFileSystem::create_temporary(const Folder& folder,
+                                        Temporary& temporary) {
+  temporary = Temporary{};
+  for (int i = 0; i < TEMPORARY_NAME_TRIES; ++i) {
+    const fs::path name = fresh_temporary_name();
+    errno = 0;
+    temporary.file = create_new(folder.path / name);
+    if (temporary.file) {
+      temporary.name = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// A replaced file on Windows takes the folder's inherited permissions.
+bool SystemFileSystem::set_owner(Temporary&, int64_t, int64_t) { return true; }
+
+void SystemFileSystem::copy_attributes(const Folder&, const fs::path&,
+                                       Temporary&, std::vector<NotKept>&) {}
+
+bool SystemFileSystem::set_mode(Temporary&, uint32_t) { return true; }
+
 bool SystemFileSystem::sync(std::FILE* file) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
 }
 
-bool SystemFileSystem::rename(const fs::path& from, const fs::path& to,
-                              bool write_through) {
+// Temporaries are always named here.
+bool SystemFileSystem::link(const Folder&, Temporary&, const fs::path&) {
+  errno = ENOSYS;
+  return false;
+}
+
+bool SystemFileSystem::rename(const Folder& folder, const fs::path& from,
+                              const fs::path& to, bool write_through) {
   DWORD flags = MOVEFILE_REPLACE_EXISTING;
   if (write_through) flags |= MOVEFILE_WRITE_THROUGH;
-  if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+  if (MoveFileExW((folder.path / from).c_str(), (folder.path / to).c_str(),
+                  flags)) {
+    return true;
+  }
   errno = errno_of(GetLastError());
   return false;
 }
 
-bool SystemFileSystem::sync_directory(const fs::path&) { return true; }
+bool SystemFileSystem::sync_folder(const Folder&) { return true; }
+
+bool SystemFileSystem::remove(const Folder& folder, const fs::path& name) {
+  return _wremove((folder.path / name).c_str()) == 0;
+}
 
 }  // namespace driver

@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <optional>
 #include <string>
 
 #include "convert/route_to_track.h"
@@ -36,7 +37,7 @@ FileReport convert_files(const FileNames& names,
   if (!output.open(path_from_utf8(names.output))) {
     report.outcome = Outcome::cant_open_output;
     report.what = names.output;
-    report.why = output.error().message();
+    report.why = output.failure();
     return report;
   }
 
@@ -49,10 +50,27 @@ FileReport convert_files(const FileNames& names,
   // The input is closed before the output replaces it: some systems cannot
   // replace a file that is still open.
   input.close();
+  // Converted in place, a file with more after its end record would lose
+  // it: nothing after 'V' is read or written.
+  const std::optional<uint64_t> size = input.regular_size();
+  if (result.ok() && size && *size > reader.position() && input.identity() &&
+      input.identity() == output.replaced()) {
+    output.discard();
+    report.outcome = Outcome::data_after_end;
+    report.why = std::to_string(*size - reader.position()) +
+                 " bytes after its end record ('V') would be lost by a "
+                 "conversion in place; it was left alone: convert it to "
+                 "another name";
+    return report;
+  }
   if (result.ok() && !output.commit()) {
     result.status = convert::Status::write_error;
   }
   report.outcome = outcome_of(result.status);
+  if (result.ok()) {
+    report.what = names.output;
+    report.warnings = output.warnings();
+  }
   if (result.status == convert::Status::write_error) {
     report.what = names.output;
     report.why = "write error: " + output.error().message();
@@ -76,6 +94,7 @@ int convert_and_report(const CommandLine& command_line, std::ostream& out,
   if (!report.ok()) {
     report_failure(report, out, err);
   } else if (!quiet) {
+    report_warnings(report, err);
     out << report_of(report.outcome).message;
   }
   return report_of(report.outcome).exit_status;

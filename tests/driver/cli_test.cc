@@ -349,27 +349,46 @@ TEST(Cli, ReadErrorIsReportedAsSuch) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.gdb"));
 }
 
-TEST(Cli, TerminatedRunLeavesNoTemporaryBehind) {
-  ScopedTempDir dir;
-  // The input is a FIFO that gives the magic and then nothing more, so the
-  // tool waits for input with its temporary open.
-  Result r = shell(dir, R"(
-    mkfifo in.gdb
-    "$RTETRK" in out & tool=$!
-    ( sleep 20; kill -KILL $tool ) 2>/dev/null & watchdog=$!
-    exec 3>in.gdb
-    printf 'MsRcf\0' >&3
-    for i in $(seq 200); do
-      ls -A | grep -q '^\.rtetrk-' && break
-      sleep 0.05
-    done
-    ls -A | grep -q '^\.rtetrk-' || exit 3  # no temporary was made
-    kill -TERM $tool
-    wait $tool; status=$?
-    kill $watchdog 2>/dev/null
-    exit $status)");
-  EXPECT_EQ(r.status, 128 + SIGTERM);
-  EXPECT_EQ(gdbtest::listing(dir.path()), std::set<std::string>{"in.gdb"});
+// The input is a FIFO that gives the magic and then nothing more, so the
+// tool waits for input with its temporary open: the temporary is private
+// to its owner, and a signal that ends the run, SIGKILL included where the
+// temporary is unnamed, leaves the folder as it was.
+TEST(Cli, EndedRunLeavesTheFolderAsItWas) {
+  for (const char* signal : {"TERM", "KILL"}) {
+    SCOPED_TRACE(signal);
+    ScopedTempDir dir;
+    gdbtest::write_file(dir / "out.gdb", {'o', 'l', 'd'});
+    Result r = shell(dir, std::string("signal=") + signal + R"sh(
+      chmod 644 out.gdb
+      mkfifo in.gdb
+      "$RTETRK" in out & tool=$!
+      ( sleep 20; kill -KILL $tool ) 2>/dev/null & watchdog=$!
+      exec 3>in.gdb
+      printf 'MsRcf\0' >&3
+      here=$(pwd -P)
+      for i in $(seq 200); do
+        # The temporary, named or not, as the tool holds it.
+        temporary=$(find /proc/$tool/fd -lname "$here/.rtetrk-*" \
+          -o -lname "$here/#*" 2>/dev/null | head -n 1)
+        [ -n "$temporary" ] && break
+        sleep 0.05
+      done
+      [ -n "$temporary" ] || exit 3
+      [ "$(stat -L -c %a "$temporary")" = 600 ] || exit 4
+#A named temporary can't outlive SIGKILL: nothing to check then.
+      if [ $signal = KILL ] && ls -A | grep -q '^\.rtetrk-'; then
+        kill -KILL $tool; wait $tool; rm -f .rtetrk-*; exit 137
+      fi
+      kill -$signal $tool
+      wait $tool; status=$?
+      kill $watchdog 2>/dev/null
+      exit $status)sh");
+    EXPECT_EQ(r.status,
+              128 + (std::string(signal) == "TERM" ? SIGTERM : SIGKILL));
+    EXPECT_EQ(gdbtest::listing(dir.path()),
+              (std::set<std::string>{"in.gdb", "out.gdb"}));
+    EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), (Bytes{'o', 'l', 'd'}));
+  }
 }
 
 TEST(Cli, OutputIsCheckedBeforeAnyInputIsRead) {

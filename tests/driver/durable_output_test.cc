@@ -53,15 +53,19 @@ class WatchedCalls : public SystemFileSystem {
   bool sync(std::FILE* file) override {
     return note("sync") && SystemFileSystem::sync(file);
   }
-  bool rename(const fs::path& from, const fs::path& to,
+  bool link(const Folder& folder, Temporary& temporary,
+            const fs::path& name) override {
+    return note("link") && SystemFileSystem::link(folder, temporary, name);
+  }
+  bool rename(const Folder& folder, const fs::path& from, const fs::path& to,
               bool write_through) override {
     write_through_ = write_through;
-    return note("rename") && SystemFileSystem::rename(from, to, write_through);
+    return note("rename") &&
+           SystemFileSystem::rename(folder, from, to, write_through);
   }
-  bool sync_directory(const fs::path& directory) override {
-    synced_directory_ = directory;
-    return note("sync directory") &&
-           SystemFileSystem::sync_directory(directory);
+  bool sync_folder(const Folder& folder) override {
+    synced_directory_ = folder.path;
+    return note("sync directory") && SystemFileSystem::sync_folder(folder);
   }
 
   std::vector<std::string> calls() {
@@ -97,20 +101,44 @@ Result run_tool(const std::string& input, const std::string& output,
 }
 
 const Bytes OLD_OUTPUT = {'o', 'l', 'd'};
-const std::vector<std::string> DURABLE_REPLACE = {"write", "flush", "sync",
-                                                  "rename", "sync directory"};
+
+// Whether the temporary in `dir` is an unnamed file, which is then given a
+// name ("link") before its rename.
+bool unnamed_temporary(const fs::path& dir) {
+  Folder folder;
+  Temporary temporary;
+  FileSystem& files = FileSystem::system();
+  if (!files.open_folder(dir, folder)) return false;
+  const bool unnamed =
+      files.create_temporary(folder, temporary) && temporary.name.empty();
+  if (temporary.file) files.close(temporary.file);
+  if (!temporary.name.empty()) files.remove(folder, temporary.name);
+  files.close_folder(folder);
+  return unnamed;
+}
+
+// The calls that put an output in place: synced, named, renamed, and its
+// folder synced, when it replaces a file.
+std::vector<std::string> placing_calls(const fs::path& dir, bool durable) {
+  std::vector<std::string> calls = {"write", "flush"};
+  if (durable) calls.push_back("sync");
+  if (unnamed_temporary(dir)) calls.push_back("link");
+  calls.push_back("rename");
+  if (durable) calls.push_back("sync directory");
+  return calls;
+}
 
 TEST(DurableOutput, ReplacedFileIsSyncedBeforeItsRenameAndItsDirectoryAfter) {
   struct Case {
     const char* name;
     const char* output;  // in the directory of the input, trip.gdb
     bool existing;       // out.gdb exists before the run
-    std::vector<std::string> calls;
+    bool durable;        // synced
   };
   const Case cases[] = {
-      {"in place", "trip", false, DURABLE_REPLACE},
-      {"replacing", "out", true, DURABLE_REPLACE},
-      {"new name", "out", false, {"write", "flush", "rename"}},
+      {"in place", "trip", false, true},
+      {"replacing", "out", true, true},
+      {"new name", "out", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,8 +149,8 @@ TEST(DurableOutput, ReplacedFileIsSyncedBeforeItsRenameAndItsDirectoryAfter) {
     Result r = run_tool(dir / "trip", dir / c.output, calls);
     EXPECT_EQ(r.status, EXIT_OK);
     EXPECT_EQ(r.messages, DONE_MESSAGE);
-    EXPECT_EQ(calls.calls(), c.calls);
-    const bool durable = c.calls == DURABLE_REPLACE;
+    EXPECT_EQ(calls.calls(), placing_calls(dir.path(), c.durable));
+    const bool durable = c.durable;
     EXPECT_EQ(calls.write_through(), durable);
     if (durable) {
       EXPECT_TRUE(fs::equivalent(calls.synced_directory(), dir.path()));
@@ -156,14 +184,18 @@ TEST(DurableOutput, LargeOutputIsWholeBeforeItIsSynced) {
   WatchedCalls calls;
   Result r = run_tool(dir / "big", dir / "out", calls);
   EXPECT_EQ(r.status, EXIT_OK);
-  EXPECT_EQ(calls.calls(), DURABLE_REPLACE);
+  EXPECT_EQ(calls.calls(), placing_calls(dir.path(), true));
   EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), expected.bytes());
 }
 
 TEST(DurableOutput, FailedCallIsAWriteFailureMadeOnce) {
-  const char* const failing_calls[] = {"write", "flush", "sync", "rename",
-                                       "sync directory"};
+  const char* const failing_calls[] = {"write", "flush",  "sync",
+                                       "link",  "rename", "sync directory"};
   for (const char* failing : failing_calls) {
+    ScopedTempDir probe;
+    if (std::string(failing) == "link" && !unnamed_temporary(probe.path())) {
+      continue;
+    }
     for (bool in_place : {false, true}) {
       SCOPED_TRACE(std::string(failing) + (in_place ? ", in place" : ""));
       ScopedTempDir dir;
@@ -220,7 +252,7 @@ std::vector<std::string> traced_calls(const fs::path& strace,
   gdbtest::ProcessResult r = gdbtest::run_program(
       strace.string(),
       {"-f", "-y", "-o", trace.string(), "-e",
-       "trace=fsync,fdatasync,rename,renameat,renameat2",
+       "trace=openat,fsync,fdatasync,linkat,rename,renameat,renameat2",
        // A leak checker cannot work under a tracer: sanitized builds go
        // without it here.
        "-E", "ASAN_OPTIONS=detect_leaks=0", tool_binary(), input, output},
@@ -237,6 +269,11 @@ std::vector<std::string> traced_calls(const fs::path& strace,
         line.compare(call, 3, "---") == 0) {
       continue;
     }
+    // Of the opens, only the temporary's.
+    if (line.compare(call, 6, "openat") == 0 &&
+        line.find("O_TMPFILE") == std::string::npos) {
+      continue;
+    }
     calls.push_back(line.substr(call));
   }
   fs::remove(trace);
@@ -250,29 +287,42 @@ TEST(DurableOutput, SystemCallsOfAnInPlaceAndANewNameConversion) {
   gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
   const std::string where = fs::canonical(dir.path()).string();
 
-  // In place: the temporary synced, renamed onto the input, the directory
-  // synced.
+  // In place: the temporary made unnamed, synced, given a name, renamed
+  // onto the input, the folder synced. Where unnamed files can't be made,
+  // the temporary is named from the start.
+  const bool unnamed = unnamed_temporary(dir.path());
   std::vector<std::string> calls =
       traced_calls(*strace, dir, "trip.gdb", "trip.gdb");
-  ASSERT_EQ(calls.size(), 3u) << ::testing::PrintToString(calls);
-  const std::string temporary = where + "/.rtetrk-";
-  EXPECT_EQ(calls[0].rfind("fsync(", 0), 0u) << calls[0];
-  EXPECT_NE(calls[0].find("<" + temporary), std::string::npos) << calls[0];
-  EXPECT_NE(calls[0].find(") = 0"), std::string::npos) << calls[0];
-  EXPECT_EQ(calls[1].rfind("rename", 0), 0u) << calls[1];
-  EXPECT_NE(calls[1].find("\".rtetrk-"), std::string::npos) << calls[1];
-  EXPECT_NE(calls[1].find("trip.gdb\") = 0"), std::string::npos) << calls[1];
-  EXPECT_EQ(calls[2].rfind("fsync(", 0), 0u) << calls[2];
-  EXPECT_NE(calls[2].find("<" + where + ">) = 0"), std::string::npos)
-      << calls[2];
+  std::vector<std::string> expected = {"fsync(", "rename", "fsync("};
+  if (unnamed) expected = {"openat(", "fsync(", "linkat(", "rename", "fsync("};
+  ASSERT_EQ(calls.size(), expected.size()) << ::testing::PrintToString(calls);
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].rfind(expected[i], 0), 0u) << calls[i];
+    EXPECT_NE(calls[i].find(") = "), std::string::npos) << calls[i];
+    EXPECT_EQ(calls[i].find(" = -1"), std::string::npos) << calls[i];
+  }
+  const std::vector<std::string>::const_iterator rename = calls.end() - 2;
+  EXPECT_NE(rename->find("\".rtetrk-"), std::string::npos) << *rename;
+  EXPECT_NE(rename->find("trip.gdb\") = 0"), std::string::npos) << *rename;
+  EXPECT_NE(calls.back().find("<" + where + ">) = 0"), std::string::npos)
+      << calls.back();
+  if (unnamed) {
+    EXPECT_NE(calls[0].find("<" + where + ">, \".\", "), std::string::npos)
+        << calls[0];
+    EXPECT_NE(calls[2].find("\".rtetrk-"), std::string::npos) << calls[2];
+  } else {
+    EXPECT_NE(calls[0].find("<" + where + "/.rtetrk-"), std::string::npos)
+        << calls[0];
+  }
   EXPECT_EQ(gdbtest::read_file(dir / "trip.gdb"),
             gdbtest::example_file('m', true));
 
-  // A new name: the rename alone.
+  // A new name: named (if unnamed) and renamed, no sync.
   calls = traced_calls(*strace, dir, "trip.gdb", "new.gdb");
-  ASSERT_EQ(calls.size(), 1u) << ::testing::PrintToString(calls);
-  EXPECT_EQ(calls[0].rfind("rename", 0), 0u) << calls[0];
-  EXPECT_NE(calls[0].find("new.gdb\") = 0"), std::string::npos) << calls[0];
+  ASSERT_EQ(calls.size(), unnamed ? 3u : 1u) << ::testing::PrintToString(calls);
+  EXPECT_EQ(calls.back().rfind("rename", 0), 0u) << calls.back();
+  EXPECT_NE(calls.back().find("new.gdb\") = 0"), std::string::npos)
+      << calls.back();
 }
 #endif
 

@@ -39,7 +39,8 @@ TEST(OutputFile, NothingAppearsUntilCommitAndCommitReplaces) {
     EXPECT_EQ(file.mode(), OutputFile::Mode::temporary);
     write_some(file);
     EXPECT_EQ(gdbtest::read_file(target), (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(listing(dir.path()).size(), 2u);  // the output and the temporary
+    // The output, and the temporary unless it is unnamed.
+    EXPECT_LE(listing(dir.path()).size(), 2u);
     ASSERT_TRUE(file.commit());
   }
   EXPECT_EQ(gdbtest::read_file(target), (Bytes{'n', 'e', 'w'}));
@@ -83,29 +84,38 @@ TEST(OutputFile, UnusableOutputsAreRefused) {
   EXPECT_EQ(listing(dir.path() / "sub").size(), 0u);
 }
 
-// The system's calls, with the files that are created and removed noted.
-// Where `refused` names "open" or "create", that call fails with errno set
-// to `error` instead.
+// The system's calls, with the temporaries that are created and the files
+// that are removed noted. Where `refused` names "open" or "create", that
+// call fails with errno set to `error` instead.
 class NotedFiles : public SystemFileSystem {
  public:
   NotedFiles(std::string refused = "", int error = 0)
       : refused_(std::move(refused)), error_(error) {}
 
-  std::FILE* open(const fs::path& path, const char* mode) override {
+  std::FILE* open(const Folder& folder, const fs::path& name,
+                  const char* mode) override {
     if (refused_ == "open") return refuse();
-    return SystemFileSystem::open(path, mode);
+    return SystemFileSystem::open(folder, name, mode);
   }
-  std::FILE* create_new(const fs::path& path) override {
-    created.push_back(path);
-    if (refused_ == "create") return refuse();
-    return SystemFileSystem::create_new(path);
+  bool create_temporary(const Folder& folder, Temporary& temporary) override {
+    ++created;
+    if (refused_ == "create") return refuse() != nullptr;
+    if (!SystemFileSystem::create_temporary(folder, temporary)) return false;
+    if (!temporary.name.empty()) named.push_back(temporary.name);
+    return true;
   }
-  bool remove(const fs::path& path) override {
-    removed.push_back(path);
-    return SystemFileSystem::remove(path);
+  bool link(const Folder& folder, Temporary& temporary,
+            const fs::path& name) override {
+    named.push_back(name);
+    return SystemFileSystem::link(folder, temporary, name);
+  }
+  bool remove(const Folder& folder, const fs::path& name) override {
+    removed.push_back(name);
+    return SystemFileSystem::remove(folder, name);
   }
 
-  std::vector<fs::path> created;
+  int created = 0;
+  std::vector<fs::path> named;  // temporaries as they got a name
   std::vector<fs::path> removed;
 
  private:
@@ -126,12 +136,12 @@ TEST(OutputFile, TemporaryIsMadeAndRemovedThroughTheGivenFileSystem) {
     ASSERT_TRUE(file.open(dir / "out.gdb"));
     write_some(file);
   }
-  ASSERT_EQ(abandoned_files.created.size(), 1u);
-  EXPECT_EQ(abandoned_files.created[0].parent_path(), dir.path());
-  EXPECT_EQ(abandoned_files.removed, abandoned_files.created);
+  EXPECT_EQ(abandoned_files.created, 1);
+  // A named temporary is removed; an unnamed one goes when it is closed.
+  EXPECT_EQ(abandoned_files.removed, abandoned_files.named);
   EXPECT_EQ(listing(dir.path()).size(), 0u);
 
-  // A committed temporary is renamed, not removed.
+  // A committed temporary is named, then renamed, not removed.
   NotedFiles committed_files;
   {
     OutputFile file(committed_files);
@@ -139,7 +149,8 @@ TEST(OutputFile, TemporaryIsMadeAndRemovedThroughTheGivenFileSystem) {
     write_some(file);
     ASSERT_TRUE(file.commit());
   }
-  EXPECT_EQ(committed_files.created.size(), 1u);
+  EXPECT_EQ(committed_files.created, 1);
+  EXPECT_EQ(committed_files.named.size(), 1u);
   EXPECT_TRUE(committed_files.removed.empty());
   EXPECT_EQ(listing(dir.path()), std::set<std::string>{"out.gdb"});
 }
@@ -154,7 +165,6 @@ TEST(OutputFile, RefusedOpenOrCreateIsTheError) {
   const Case cases[] = {
       {"existing output not writable", "open", EACCES, true},
       {"no room for the temporary", "create", ENOSPC, false},
-      {"every temporary name taken", "create", EEXIST, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,15 +175,6 @@ TEST(OutputFile, RefusedOpenOrCreateIsTheError) {
     EXPECT_FALSE(file.open(dir / "out.gdb"));
     EXPECT_EQ(file.error(), std::error_code(c.error, std::generic_category()));
     EXPECT_EQ(file.mode(), OutputFile::Mode::closed);
-    // A taken name is tried again under a fresh one; other failures end the
-    // open.
-    const std::set<fs::path> names(files.created.begin(), files.created.end());
-    EXPECT_EQ(names.size(), files.created.size());
-    if (c.error == EEXIST) {
-      EXPECT_GT(files.created.size(), 1u);
-    } else {
-      EXPECT_LE(files.created.size(), 1u);
-    }
     EXPECT_TRUE(files.removed.empty());
     EXPECT_EQ(listing(dir.path()).size(), c.existing ? 1u : 0u);
   }

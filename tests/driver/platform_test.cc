@@ -35,30 +35,61 @@ TEST(Platform, Utf8NamesOpenTheFilesTheySpell) {
   }
 }
 
-TEST(Platform, NewFileNeverReplacesAnExistingOne) {
+// A temporary is private, has no name or a fresh hidden one, and takes the
+// name it is given, replacing the file of that name.
+TEST(Platform, TemporaryTakesItsPlaceUnderAnyName) {
+  FileSystem& files = FileSystem::system();
   for (const char* name : NAMES) {
     SCOPED_TRACE(name);
     ScopedTempDir dir;
-    const fs::path path = path_from_utf8(dir / name);
-    std::FILE* first = FileSystem::system().create_new(path);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(std::fwrite("first", 1, 5, first), 5u);
-    EXPECT_EQ(std::fclose(first), 0);
-    errno = 0;
-    EXPECT_EQ(FileSystem::system().create_new(path), nullptr);
-    EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(gdbtest::read_file(dir / name), (Bytes{'f', 'i', 'r', 's', 't'}));
+    gdbtest::write_file(dir / name, {'o', 'l', 'd'});
+    Folder folder;
+    ASSERT_TRUE(files.open_folder(path_from_utf8(dir.path().string()), folder));
+    Temporary first, second;
+    ASSERT_TRUE(files.create_temporary(folder, first));
+    ASSERT_TRUE(files.create_temporary(folder, second));
+    EXPECT_TRUE(first.name.empty() || first.name != second.name);
+    EXPECT_LE(gdbtest::listing(dir.path()).size(), 3u);
+#ifndef _WIN32
+    FileInfo info;
+    ASSERT_TRUE(file_info_of(first.file, info));
+    EXPECT_EQ(info.mode, 0600u);
+#endif
+    ASSERT_TRUE(files.write(first.file, reinterpret_cast<const uint8_t*>("a\nb"),
+                            3));
+    if (first.name.empty()) {
+      ASSERT_TRUE(files.link(folder, first, fresh_temporary_name()));
+      EXPECT_FALSE(first.name.empty());
+    }
+    ASSERT_TRUE(files.close(first.file));
+    ASSERT_TRUE(files.close(second.file));
+    if (!second.name.empty()) {
+      ASSERT_TRUE(files.remove(folder, second.name));
+    }
+    ASSERT_TRUE(files.rename(folder, first.name, path_from_utf8(name), false));
+    files.close_folder(folder);
+    EXPECT_EQ(gdbtest::read_file(dir / name), (Bytes{'a', '\n', 'b'}));
+    EXPECT_EQ(gdbtest::listing(dir.path()), std::set<std::string>{name});
   }
 }
 
-TEST(Platform, NewFileCanBeRemovedWhileOpen) {
-  // As the temporary output is when a signal ends the run.
+TEST(Platform, NamedTemporaryCanBeRemovedWhileOpen) {
+  // As a signal that ends the run removes it.
   ScopedTempDir dir;
-  const fs::path path = path_from_utf8(dir / "Rückweg.tmp");
-  std::FILE* file = FileSystem::system().create_new(path);
-  ASSERT_TRUE(file);
-  EXPECT_TRUE(remove_file(path.c_str()));
-  std::fclose(file);
+  Folder folder;
+  FileSystem& files = FileSystem::system();
+  ASSERT_TRUE(files.open_folder(path_from_utf8(dir.path().string()), folder));
+  Temporary temporary;
+  ASSERT_TRUE(files.create_temporary(folder, temporary));
+  if (temporary.name.empty()) {
+    ASSERT_TRUE(files.link(folder, temporary, "R\u00fcckweg.tmp"));
+  }
+  const fs::path signal_name = folder.descriptor >= 0
+                                   ? temporary.name
+                                   : folder.path / temporary.name;
+  remove_temporary(folder.descriptor, signal_name.c_str());
+  files.close(temporary.file);
+  files.close_folder(folder);
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
