@@ -39,24 +39,14 @@ size_t utf8_sequence(std::string_view bytes) {
   return length;
 }
 
-// "1 record", "2 records": `things` is the plural.
-std::string count_of(uint64_t count, std::string_view things) {
-  if (count == 1) things.remove_suffix(1);
-  return std::to_string(count) + " " + std::string(things);
-}
-
-}  // namespace
-
-std::string diagnostic(std::string_view what, std::string_view why) {
-  return "rtetrk: " + std::string(what) + ": " + std::string(why) + "\n";
-}
-
-std::string printable(std::string_view bytes) {
+// Valid UTF-8 as it is, and every other byte that is not printable ASCII
+// as \xNN; with `quotes`, '"' and '\' escaped with '\' as well.
+std::string escaped(std::string_view bytes, bool quotes) {
   std::string text;
   text.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) {
     uint8_t byte = static_cast<uint8_t>(bytes[i]);
-    if (byte == '"' || byte == '\\') {
+    if (quotes && (byte == '"' || byte == '\\')) {
       text += '\\';
       text += static_cast<char>(byte);
       ++i;
@@ -73,6 +63,24 @@ std::string printable(std::string_view bytes) {
   }
   return text;
 }
+
+// "1 record", "2 records": `things` is the plural.
+std::string count_of(uint64_t count, std::string_view things) {
+  if (count == 1) things.remove_suffix(1);
+  return std::to_string(count) + " " + std::string(things);
+}
+
+}  // namespace
+
+std::string diagnostic(std::string_view what, std::string_view why) {
+  return "rtetrk: " + printable_name(what) + ": " + std::string(why) + "\n";
+}
+
+std::string printable_name(std::string_view name) {
+  return escaped(name, false);
+}
+
+std::string printable(std::string_view bytes) { return escaped(bytes, true); }
 
 size_t whole_utf8_prefix(std::string_view bytes) {
   const size_t end = bytes.size();

@@ -16,8 +16,14 @@ namespace driver {
 constexpr char TRY_HELP_MESSAGE[] =
     "Try 'rtetrk --help' for more information.\n";
 
-// "rtetrk: <what>: <why>\n".
+// "rtetrk: <what>: <why>\n", with `what`, a file's name, made safe to print
+// by printable_name().
 std::string diagnostic(std::string_view what, std::string_view why);
+
+// A file name made safe to print on one line: control bytes and bytes that
+// are not valid UTF-8 as \xNN, everything else (the '\' of a Windows path
+// among it) as it is.
+std::string printable_name(std::string_view name);
 
 // Bytes of no stated encoding, made safe to print: valid UTF-8 as it is,
 // '"' and '\' escaped with '\', and every other byte that is not printable

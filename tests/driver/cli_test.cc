@@ -13,6 +13,9 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/tool_binary.h"
+#ifndef _WIN32
+#include "support/shell.h"
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
@@ -221,31 +224,10 @@ TEST(Cli, CtrlCLeavesNoTemporaryBehind) {
 // The cases below need a POSIX shell: resource limits, named pipes, signals
 // and pipes that close early.
 
-std::string shell_quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
 // Runs `command` with bash in `dir`, where the tool is "$RTETRK".
-Result shell(const ScopedTempDir& dir, const std::string& command) {
-  std::string stdout_path = dir / "stdout.txt";
-  std::string script = "cd " + shell_quoted(dir.path().string()) +
-                       " && RTETRK=" + shell_quoted(tool_binary()) + " && " +
-                       command;
-  std::string line =
-      "bash -c " + shell_quoted(script) + " > " + shell_quoted(stdout_path);
-  int raw = std::system(line.c_str());
-  std::optional<Bytes> text = gdbtest::read_file(stdout_path);
-  std::filesystem::remove(stdout_path);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
-          text ? std::string(text->begin(), text->end()) : ""};
+Result run_shell(const ScopedTempDir& dir, const std::string& command) {
+  gdbtest::ShellResult r = gdbtest::shell(dir, command);
+  return {r.status, r.stdout_text};
 }
 
 TEST(Cli, SpecialInputsGiveTheirMessageAndNeverHang) {
@@ -304,7 +286,7 @@ TEST(Cli, SpecialInputsGiveTheirMessageAndNeverHang) {
             command;
         break;
     }
-    Result r = shell(dir, command);
+    Result r = run_shell(dir, command);
     bool done = c.message == DONE_MESSAGE;
     EXPECT_EQ(r.status, done ? EXIT_OK : EXIT_FAILED);
     EXPECT_EQ(r.stdout_text, c.message);
@@ -327,7 +309,7 @@ TEST(Cli, FailedWriteIsReportedAndLeavesTheOutputAlone) {
     ScopedTempDir dir;
     gdbtest::write_file(dir / "in.gdb", input);
     if (existing) gdbtest::write_file(dir / "out.gdb", {'o', 'l', 'd'});
-    Result r = shell(dir, "ulimit -f 64; \"$RTETRK\" in out");
+    Result r = run_shell(dir, "ulimit -f 64; \"$RTETRK\" in out");
     EXPECT_EQ(r.status, EXIT_FAILED);
     EXPECT_EQ(r.stdout_text, CANT_WRITE_OUTPUT_MESSAGE);
     EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"),
@@ -343,7 +325,7 @@ TEST(Cli, ReadErrorIsReportedAsSuch) {
   if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP();
   ScopedTempDir dir;
   std::filesystem::create_symlink("/proc/self/mem", dir.path() / "mem.gdb");
-  Result r = shell(dir, "\"$RTETRK\" mem out");
+  Result r = run_shell(dir, "\"$RTETRK\" mem out");
   EXPECT_EQ(r.status, EXIT_FAILED);
   EXPECT_EQ(r.stdout_text, CANT_READ_INPUT_MESSAGE);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.gdb"));
@@ -358,7 +340,7 @@ TEST(Cli, EndedRunLeavesTheFolderAsItWas) {
     SCOPED_TRACE(signal);
     ScopedTempDir dir;
     gdbtest::write_file(dir / "out.gdb", {'o', 'l', 'd'});
-    Result r = shell(dir, std::string("signal=") + signal + R"sh(
+    Result r = run_shell(dir, std::string("signal=") + signal + R"sh(
       chmod 644 out.gdb
       mkfifo in.gdb
       "$RTETRK" in out & tool=$!
@@ -395,7 +377,7 @@ TEST(Cli, OutputIsCheckedBeforeAnyInputIsRead) {
   ScopedTempDir dir;
   // The FIFO gives no byte until the tool ends: a tool that read before it
   // checked the output would wait for the watchdog.
-  Result r = shell(dir, R"(
+  Result r = run_shell(dir, R"(
     mkfifo in.gdb
     "$RTETRK" in nowhere/out & tool=$!
     ( sleep 20; kill -KILL $tool ) 2>/dev/null & watchdog=$!
@@ -420,7 +402,7 @@ TEST(Cli, ClosedStandardOutputDoesNotStopTheConversion) {
   ScopedTempDir dir;
   gdbtest::write_file(dir / "in.gdb", input);
   Result r =
-      shell(dir, "\"$RTETRK\" in out | head -n 1; exit ${PIPESTATUS[0]}");
+      run_shell(dir, "\"$RTETRK\" in out | head -n 1; exit ${PIPESTATUS[0]}");
   EXPECT_EQ(r.status, EXIT_OK);
   std::optional<Bytes> output = gdbtest::read_file(dir / "out.gdb");
   ASSERT_TRUE(output);
@@ -451,9 +433,9 @@ TEST(Cli, RouteNameLargerThanMemoryFailsCleanly) {
   gdbtest::write_file(dir / "in.gdb", input);
   gdbtest::write_file(dir / "small.gdb", gdbtest::example_file());
   // Under a 24 MB address space limit, a small file still converts.
-  Result r = shell(dir,
-                   "ulimit -v 24000; \"$RTETRK\" small small-out && "
-                   "\"$RTETRK\" in out");
+  Result r = run_shell(dir,
+                       "ulimit -v 24000; \"$RTETRK\" small small-out && "
+                       "\"$RTETRK\" in out");
   EXPECT_EQ(r.status, EXIT_FAILED);
   EXPECT_EQ(r.stdout_text, std::string(DONE_MESSAGE) + OUT_OF_MEMORY_MESSAGE);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.gdb"));
@@ -462,7 +444,7 @@ TEST(Cli, RouteNameLargerThanMemoryFailsCleanly) {
 
   // The listing keeps only the name's first bytes: it needs no more memory
   // for it, and goes on to the next file.
-  r = shell(dir, "ulimit -v 24000; \"$RTETRK\" --list in small");
+  r = run_shell(dir, "ulimit -v 24000; \"$RTETRK\" --list in small");
   EXPECT_EQ(r.status, EXIT_OK);
   EXPECT_NE(r.stdout_text.find("\"" + std::string(200, 'N') + "\"..."),
             std::string::npos);

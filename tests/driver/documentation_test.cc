@@ -150,7 +150,7 @@ Words printed_messages() {
        {DONE_MESSAGE, ROUTE_POINT_LIMIT_MESSAGE, USAGE_MESSAGE,
         CANT_OPEN_INPUT_MESSAGE, CANT_OPEN_OUTPUT_MESSAGE, NOT_GDB_MESSAGE,
         TRUNCATED_MESSAGE, CANT_READ_INPUT_MESSAGE, OUT_OF_MEMORY_MESSAGE,
-        CANT_WRITE_OUTPUT_MESSAGE}) {
+        CANT_WRITE_OUTPUT_MESSAGE, DATA_AFTER_END_MESSAGE}) {
     messages.insert(message.substr(0, message.find('\n')));
   }
   return messages;

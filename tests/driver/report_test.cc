@@ -222,6 +222,18 @@ TEST(Report, PrintableKeepsUtf8AndEscapesTheRest) {
   for (const auto& [bytes, shown] : cases) {
     EXPECT_EQ(printable(bytes), shown);
   }
+  // A file name keeps its quotes and backslashes; a line break or a byte
+  // that is not UTF-8 can't split or garble the diagnostic's line.
+  const std::pair<std::string, std::string> names[] = {
+      {"C:\\Trips\\\"Tour\".gdb", "C:\\Trips\\\"Tour\".gdb"},
+      {"Tr\xC3\xBC.gdb", "Tr\xC3\xBC.gdb"},
+      {"a\nb\x1B[2J.gdb", "a\\x0Ab\\x1B[2J.gdb"},
+      {"\xE9t\xE9.gdb", "\\xE9t\\xE9.gdb"},
+  };
+  for (const auto& [name, shown] : names) {
+    EXPECT_EQ(printable_name(name), shown);
+  }
+  EXPECT_EQ(diagnostic("a\nb", "gone"), "rtetrk: a\\x0Ab: gone\n");
   EXPECT_EQ(type_letter('R'), "R");
   EXPECT_EQ(type_letter('1'), "\\x31");
   EXPECT_EQ(type_letter(0xFF), "\\xFF");

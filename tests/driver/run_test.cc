@@ -281,6 +281,24 @@ TEST(Run, NothingAfterTheEndRecordIsReadOrWritten) {
   EXPECT_EQ(r.status, EXIT_OK);
   EXPECT_EQ(r.messages, DONE_MESSAGE);
   EXPECT_EQ(gdbtest::read_file(dir / "out2.gdb"), file);
+
+  // In place, what follows the end record would be lost: the file is left
+  // alone, whatever way it is named.
+  for (const char* output : {"tail", "./tail.gdb"}) {
+    SCOPED_TRACE(output);
+    r = run_tool({dir / "tail", dir / output});
+    EXPECT_EQ(r.status, EXIT_FAILED);
+    EXPECT_EQ(r.messages, DATA_AFTER_END_MESSAGE);
+    EXPECT_NE(r.diagnostics.find("6 bytes after its end record"),
+              std::string::npos)
+        << r.diagnostics;
+    EXPECT_EQ(gdbtest::read_file(dir / "tail.gdb"), with_tail);
+  }
+  EXPECT_EQ(
+      listing(dir.path()),
+      (std::set<std::string>{"only.gdb", "tail.gdb", "out1.gdb", "out2.gdb"}));
+  // Nothing after it: converted in place as any file.
+  EXPECT_EQ(run_tool({dir / "only", dir / "only"}).status, EXIT_OK);
 }
 
 TEST(Run, EndRecordOfLengthZeroEndsTheRunAtOnce) {

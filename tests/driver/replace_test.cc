@@ -1,0 +1,176 @@
+// Replacing a file keeps everything but its contents: owner, group, mode,
+// ACL and extended attributes; a file whose owner can't be kept is left
+// alone. The tool runs as root or, through setpriv, as another user, on
+// files that root sets up, so these cases need root; those that need acl or
+// attr tools skip themselves where they are missing.
+
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "driver/messages.h"
+#include "support/gdb_builder.h"
+#include "support/shell.h"
+#include "support/temp_dir.h"
+
+namespace driver {
+namespace {
+
+namespace fs = std::filesystem;
+using gdbtest::ScopedTempDir;
+
+// Exit status of a setup that finds the file system lacking: the case is
+// skipped.
+constexpr int UNSUPPORTED = 77;
+
+struct Case {
+  const char* name;
+  const char* setup;  // run as root in the folder, where trip.gdb is
+  const char* user;   // "" for root, else the numeric user to run as
+  const char* run;    // its arguments
+  int status;
+  const char* after;     // prints the state to check
+  const char* expected;  // what it prints
+};
+
+TEST(Replace, ReplacedFileKeepsEverythingButItsContents) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to set up owners";
+  const Case cases[] = {
+      {"new output", "", "", "trip out", EXIT_OK, "stat -c '%u:%g %a' out.gdb",
+       "0:0 644\n"},
+      {"in place, owner kept by root",
+       "chown 1001:3000 trip.gdb && chmod 640 trip.gdb", "", "trip trip",
+       EXIT_OK, "stat -c '%u:%g %a' trip.gdb", "1001:3000 640\n"},
+      {"private target",
+       "cp trip.gdb out.gdb && chown 1001:1001 out.gdb && "
+       "chmod 600 out.gdb",
+       "", "trip out", EXIT_OK, "stat -c '%u:%g %a' out.gdb",
+       "1001:1001 600\n"},
+      {"through a symbolic link",
+       "mkdir real && cp trip.gdb real/out.gdb && chown 1001:1001 "
+       "real/out.gdb && chmod 604 real/out.gdb && ln -s real/out.gdb link.gdb",
+       "", "trip link", EXIT_OK,
+       "stat -c '%u:%g %a' real/out.gdb; [ -L link.gdb ] && echo link",
+       "1001:1001 604\nlink\n"},
+      {"hard link keeps the old contents",
+       "cp trip.gdb out.gdb && ln out.gdb other.gdb", "", "trip out", EXIT_OK,
+       "cmp -s other.gdb trip.gdb && echo old", "old\n"},
+      {"owner not keepable: left alone",
+       "cp trip.gdb out.gdb && chown 1001:3000 out.gdb && chmod 666 out.gdb "
+       "&& cp -p out.gdb before.gdb",
+       "1002", "trip out", EXIT_FAILED,
+       "stat -c '%u:%g %a' out.gdb; cmp -s out.gdb before.gdb && echo "
+       "untouched; grep -c 'belongs to user 1001' err.txt; ls -A | grep -c "
+       "'^\\.rtetrk-'",
+       "1001:3000 666\nuntouched\n1\n0\n"},
+      {"group not keepable: a warning",
+       "cp trip.gdb out.gdb && chown 1002:3000 out.gdb && chmod 660 out.gdb",
+       "1002", "trip out", EXIT_OK,
+       "stat -c '%u:%g %a' out.gdb; grep -c 'group 3000 of the replaced file "
+       "not kept' err.txt",
+       "1002:1002 660\n1\n"},
+      {"access ACL",
+       "{ command -v setfacl >/dev/null || exit 77; } && cp trip.gdb out.gdb "
+       "&& chmod 640 out.gdb && { setfacl -m u:1005:rw out.gdb || exit 77; } "
+       "&& getfacl -cn out.gdb > acl.txt",
+       "", "trip out", EXIT_OK,
+       "getfacl -cn out.gdb | cmp -s - acl.txt && echo same; stat -c %a "
+       "out.gdb",
+       "same\n660\n"},
+      {"extended attribute",
+       "{ command -v setfattr >/dev/null || exit 77; } && cp trip.gdb "
+       "out.gdb && { setfattr -n user.note -v hello out.gdb || exit 77; }",
+       "", "trip out", EXIT_OK, "getfattr --only-values -n user.note out.gdb",
+       "hello"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+    // A copy of the tool that any user may run, wherever the build is.
+    gdbtest::ShellResult setup = gdbtest::shell(
+        dir, std::string("cp \"$RTETRK\" ./rtetrk && chmod 755 rtetrk && ") +
+                 (*c.setup ? c.setup : "true"));
+    if (setup.status == UNSUPPORTED) continue;  // the file system can't
+    ASSERT_EQ(setup.status, 0);
+    const std::string as = *c.user
+                               ? std::string("setpriv --reuid=") + c.user +
+                                     " --regid=" + c.user + " --clear-groups "
+                               : "";
+    gdbtest::ShellResult run = gdbtest::shell(
+        dir, "umask 022; " + as + "./rtetrk " + c.run +
+                 " 2>err.txt; status=$?; " + c.after + "; exit $status");
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.stdout_text.substr(run.stdout_text.find('\n') + 1),
+              c.expected);
+    if (c.status == EXIT_OK) {
+      const std::string output = std::string(c.run).substr(5);
+      const fs::path converted = output == "link"
+                                     ? dir.path() / "real/out.gdb"
+                                     : dir.path() / (output + ".gdb");
+      EXPECT_EQ(gdbtest::read_file(converted.string()),
+                gdbtest::example_file('m', true));
+    }
+  }
+}
+
+// The folder is held open from the start: renamed during the run, it still
+// gets the output, and nothing is left in it but the output.
+TEST(Replace, FolderRenamedDuringTheRunGetsTheOutput) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+  gdbtest::ShellResult r = gdbtest::shell(dir, R"sh(
+    mkdir sub && mkfifo in.gdb
+    "$RTETRK" in sub/out & tool=$!
+    ( sleep 20; kill -KILL $tool ) 2>/dev/null & watchdog=$!
+    exec 3>in.gdb
+    head -c 6 trip.gdb >&3
+    here=$(pwd -P)
+    for i in $(seq 200); do
+      find /proc/$tool/fd -lname "$here/sub/*" 2>/dev/null | grep -q . && break
+      sleep 0.05
+    done
+    mv sub moved
+    tail -c +7 trip.gdb >&3
+    exec 3>&-
+    wait $tool; status=$?
+    kill $watchdog 2>/dev/null
+    ls -A moved
+    exit $status)sh");
+  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.stdout_text, std::string(DONE_MESSAGE) + "out.gdb\n");
+  EXPECT_EQ(gdbtest::read_file(dir / "moved/out.gdb"),
+            gdbtest::example_file('m', true));
+}
+
+// An output path close to the system's limit (4090 bytes, a name of 9): the
+// temporary's name is longer than the output's, but it is named in the
+// folder, never by path.
+TEST(Replace, OutputPathNearTheLimit) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+  gdbtest::write_file(dir / "trip-track.gdb", gdbtest::example_file('m', true));
+  gdbtest::ShellResult r = gdbtest::shell(dir, R"sh(
+    folder=$(printf 'd%.0s' $(seq 200))
+    path=$folder
+    while [ ${#path} -lt 3880 ]; do path=$path/$folder; done
+    last=$(printf 'e%.0s' $(seq $((4080 - ${#path} - 1))))
+    path=$path/$last
+    mkdir -p "$path"
+    name=$(printf 'o%.0s' $(seq $((4090 - ${#path} - 1 - 4))))
+    output=$path/$name.gdb
+    [ ${#output} = 4090 ] || exit 3
+    "$RTETRK" trip.gdb "$output" && cmp "$output" trip-track.gdb &&       [ "$(ls -A "$path")" = "$name.gdb" ])sh");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.stdout_text, DONE_MESSAGE);
+}
+
+}  // namespace
+}  // namespace driver
+
+#endif
