@@ -33,17 +33,26 @@ void print_limit_messages(std::ostream& messages, uint64_t count) {
 
 ConversionMessages::ConversionMessages(std::ostream* messages,
                                        std::ostream* diagnostics,
-                                       std::string output, uint32_t capacity)
+                                       std::string output, uint32_t capacity,
+                                       bool once_per_route)
     : messages_(messages),
       diagnostics_(diagnostics),
       output_(std::move(output)),
-      capacity_(capacity) {}
+      capacity_(capacity),
+      once_per_route_(once_per_route) {}
 
 void ConversionMessages::link_points_dropped(uint64_t count) {
-  if (messages_) print_limit_messages(*messages_, count);
+  if (!messages_) return;
+  if (!once_per_route_) {
+    print_limit_messages(*messages_, count);
+  } else if (!told_) {
+    print_limit_messages(*messages_, 1);
+    told_ = true;
+  }
 }
 
 void ConversionMessages::route_cut(std::string_view name, uint64_t dropped) {
+  told_ = false;
   if (diagnostics_) {
     *diagnostics_ << cut_route_line(output_, name, dropped, capacity_);
   }

@@ -18,9 +18,13 @@ class ConversionMessages : public convert::TrackObserver {
  public:
   // The limit messages go to `messages` and the cut routes' lines, which
   // name `output` and the track capacity, to `diagnostics`; either may be
-  // null, for nothing. The streams must outlive this object.
+  // null, for nothing. With `once_per_route` (a person reads the messages
+  // on a terminal), the limit message is printed once for each cut route,
+  // when its first link point is dropped, not once for each. The streams
+  // must outlive this object.
   ConversionMessages(std::ostream* messages, std::ostream* diagnostics,
-                     std::string output, uint32_t capacity);
+                     std::string output, uint32_t capacity,
+                     bool once_per_route = false);
 
   void link_points_dropped(uint64_t count) override;
   void route_cut(std::string_view name, uint64_t dropped) override;
@@ -30,6 +34,8 @@ class ConversionMessages : public convert::TrackObserver {
   std::ostream* const diagnostics_;
   const std::string output_;
   const uint32_t capacity_;
+  const bool once_per_route_;
+  bool told_ = false;  // the limit message, for the route being read
 };
 
 }  // namespace driver

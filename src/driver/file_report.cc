@@ -26,13 +26,14 @@ FileReport run_guarded(const std::string& what,
 }
 
 void report_warnings(const FileReport& report, std::ostream& err) {
-  for (const std::string& warning : report.warnings) {
-    err << diagnostic(report.what, warning);
+  for (const FileReport::Warning& warning : report.warnings) {
+    err << diagnostic(warning.what, warning.why);
   }
 }
 
 void report_failure(const FileReport& report, std::ostream& out,
-                    std::ostream& err) {
+                    std::ostream& err, bool named) {
+  if (named) out << printable_name(report.what) << ": ";
   out << report_of(report.outcome).message;
   if (report.outcome == Outcome::unexpected_error) {
     out << report.why << '\n';

@@ -20,8 +20,13 @@ struct FileReport {
   // empty for none.
   std::string why;
   // For a run that succeeded: what it could not do as it should, one
-  // diagnostic's reason each (a replaced file's group not kept, say).
-  std::vector<std::string> warnings;
+  // diagnostic each, naming its file (a replaced file's group not kept,
+  // bytes after the end record not copied).
+  struct Warning {
+    std::string what;
+    std::string why;
+  };
+  std::vector<Warning> warnings;
 
   bool ok() const { return outcome == Outcome::converted; }
 };
@@ -39,9 +44,11 @@ FileReport run_guarded(const std::string& what,
 void report_warnings(const FileReport& report, std::ostream& err);
 
 // Reports a failure: its message on `out` (for an unexpected error followed
-// by what went wrong), and its diagnostic, if it has one, on `err`.
+// by what went wrong), and its diagnostic, if it has one, on `err`. With
+// `named`, the message line begins with the file's name and a colon, as a
+// listing of many files says which one failed.
 void report_failure(const FileReport& report, std::ostream& out,
-                    std::ostream& err);
+                    std::ostream& err, bool named = false);
 
 }  // namespace driver
 

@@ -35,8 +35,12 @@ std::string right(uint64_t number, int width) {
   return right(std::to_string(number), width);
 }
 
+// Left-aligned by the characters it shows: each UTF-8 character counts
+// once, whatever its bytes.
 std::string left(std::string text, size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
+  size_t shown = 0;
+  for (char c : text) shown += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+  if (shown < width) text.append(width - shown, ' ');
   return text;
 }
 
@@ -173,7 +177,7 @@ int list_files(const std::vector<std::string>& files,
     FileReport report =
         run_guarded(name, [&] { return list_file(name, options, quiet, out); });
     if (!report.ok()) {
-      report_failure(report, out, err);
+      report_failure(report, out, err, true);
       all_whole = false;
     }
   }

@@ -1,7 +1,13 @@
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 
+#include "driver/diagnostics.h"
+#include "driver/messages.h"
+#include "driver/platform.h"
 #include "driver/run.h"
+#include "driver/standard_output.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -10,11 +16,13 @@
 #include <streambuf>
 #include <string>
 #include <vector>
-
-#include "driver/platform.h"
 #endif
 
 namespace {
+
+// Whether standard output is a console that text reaches through its own
+// stream buffer (Windows).
+bool console_output = false;
 
 int run_tool(int argc, const char* const* argv) {
   // A closed standard output or a file size limit must not kill the run
@@ -27,9 +35,24 @@ int run_tool(int argc, const char* const* argv) {
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
   // The messages go to standard output, the diagnostics that add to them
-  // to standard error.
-  int status = driver::run(argc, argv, std::cout, std::cerr);
+  // to standard error. Standard output is checked once more at the end: a
+  // run whose messages could not all be written ends with status 1, its
+  // work done, and says why unless the reader just went away (a closed
+  // pipe: `rtetrk --list big | head`).
+  driver::Environment environment;
+  environment.terminal = driver::standard_output_is_terminal();
+  driver::StandardOutput standard_output(environment.terminal);
+  std::streambuf* own = std::cout.rdbuf();
+  if (!console_output) std::cout.rdbuf(&standard_output);
+  int status = driver::run(argc, argv, std::cout, std::cerr, environment);
   std::cout.flush();
+  std::cout.rdbuf(own);
+  if (const int error = standard_output.error()) {
+    if (error != EPIPE) {
+      std::cerr << driver::diagnostic("standard output", std::strerror(error));
+    }
+    if (status == driver::EXIT_OK) status = driver::EXIT_FAILED;
+  }
   std::cerr.flush();
   return status;
 }
@@ -50,6 +73,7 @@ int wmain(int argc, wchar_t** argv) {
   std::streambuf* file_out = std::cout.rdbuf();
   std::streambuf* file_err = std::cerr.rdbuf();
   if (console_out) std::cout.rdbuf(console_out.get());
+  console_output = console_out != nullptr;
   if (console_err) std::cerr.rdbuf(console_err.get());
   std::vector<std::string> arguments = driver::utf8_arguments(argc, argv);
   std::vector<const char*> pointers;

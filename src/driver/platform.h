@@ -26,6 +26,14 @@
 
 namespace driver {
 
+// Whether standard output is a terminal (on Windows, a console): a person
+// reads it, not a script.
+bool standard_output_is_terminal();
+
+// Writes all `size` bytes to standard output; false, with the errno in
+// `error`, if that failed.
+bool write_standard_output(const char* data, size_t size, int& error);
+
 // The path named by a UTF-8 file name. On Windows an invalid sequence
 // becomes U+FFFD.
 std::filesystem::path path_from_utf8(const std::string& name);
@@ -204,7 +212,8 @@ std::filesystem::path fresh_temporary_name();
 // Removes the named temporary `name` in the folder with descriptor
 // `folder` (on Windows, where there is none, `name` is the whole path). May
 // be called from a signal handler.
-void remove_temporary(int folder, const std::filesystem::path::value_type* name);
+void remove_temporary(int folder,
+                      const std::filesystem::path::value_type* name);
 
 #ifdef _WIN32
 // The UTF-16 text of UTF-8 text. An invalid sequence becomes U+FFFD.

@@ -123,6 +123,22 @@ std::optional<std::string> attribute_value(int descriptor,
 
 }  // namespace
 
+bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool write_standard_output(const char* data, size_t size, int& error) {
+  while (size != 0) {
+    const ssize_t written = ::write(STDOUT_FILENO, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
 fs::path path_from_utf8(const std::string& name) { return fs::path(name); }
 
 std::FILE* open_file(const fs::path& path, const char* mode) {
@@ -187,8 +203,7 @@ void SystemFileSystem::close_folder(Folder& folder) {
 bool SystemFileSystem::file_info(const Folder& folder, const fs::path& name,
                                  FileInfo& info) {
   struct stat st;
-  if (fstatat(folder.descriptor, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) !=
-      0) {
+  if (fstatat(folder.descriptor, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) return false;
     info = FileInfo{};
     return true;
@@ -199,9 +214,8 @@ bool SystemFileSystem::file_info(const Folder& folder, const fs::path& name,
 
 std::FILE* SystemFileSystem::open(const Folder& folder, const fs::path& name,
                                   const char* mode) {
-  int descriptor =
-      openat(folder.descriptor, name.c_str(), open_flags(mode) | O_CLOEXEC,
-             0666);
+  int descriptor = openat(folder.descriptor, name.c_str(),
+                          open_flags(mode) | O_CLOEXEC, 0666);
   if (descriptor == -1) return nullptr;
   return stream_of(descriptor, mode);
 }

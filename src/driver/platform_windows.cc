@@ -58,6 +58,27 @@ std::wstring wide_from_utf8(const std::string& text) {
   return wide;
 }
 
+bool standard_output_is_terminal() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+bool write_standard_output(const char* data, size_t size, int& error) {
+  // Text mode: each '\n' is written as CR LF.
+  while (size != 0) {
+    const unsigned now =
+        size > 0x10000000 ? 0x10000000u : static_cast<unsigned>(size);
+    const int written = _write(1, data, now);
+    if (written < 0) {
+      error = errno;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
 fs::path path_from_utf8(const std::string& name) {
   return fs::path(wide_from_utf8(name));
 }

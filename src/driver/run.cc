@@ -69,7 +69,18 @@ FileReport convert_files(const FileNames& names,
   report.outcome = outcome_of(result.status);
   if (result.ok()) {
     report.what = names.output;
-    report.warnings = output.warnings();
+    for (std::string& warning : output.warnings()) {
+      report.warnings.push_back({names.output, std::move(warning)});
+    }
+    // Converted to another name, what follows the end record is not
+    // copied, as it never was; a person may not know it is there.
+    if (size && *size > reader.position()) {
+      const uint64_t after = *size - reader.position();
+      report.warnings.push_back(
+          {names.input, std::to_string(after) +
+                            (after == 1 ? " byte" : " bytes") +
+                            " after its end record ('V') not copied"});
+    }
   }
   if (result.status == convert::Status::write_error) {
     report.what = names.output;
@@ -83,13 +94,15 @@ FileReport convert_files(const FileNames& names,
 // Runs a conversion and reports it: its messages on `out`, diagnostics on
 // `err`. Quiet, a conversion that succeeds prints nothing.
 int convert_and_report(const CommandLine& command_line, std::ostream& out,
-                       std::ostream& err, FileSystem& file_system) {
+                       std::ostream& err, const Environment& environment) {
   const bool quiet = command_line.quiet;
   const FileNames& names = command_line.files;
   ConversionMessages messages(quiet ? nullptr : &out, quiet ? nullptr : &err,
-                              names.output, command_line.options.capacity);
+                              names.output, command_line.options.capacity,
+                              environment.terminal);
   FileReport report = run_guarded(names.input, [&] {
-    return convert_files(names, command_line.options, messages, file_system);
+    return convert_files(names, command_line.options, messages,
+                         *environment.file_system);
   });
   if (!report.ok()) {
     report_failure(report, out, err);
@@ -103,7 +116,7 @@ int convert_and_report(const CommandLine& command_line, std::ostream& out,
 }  // namespace
 
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-        FileSystem& file_system) {
+        const Environment& environment) {
   CommandLine command_line = parse_command_line(argc, argv);
   switch (command_line.request) {
     case Request::help:
@@ -125,7 +138,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     case Request::convert:
       break;
   }
-  return convert_and_report(command_line, out, err, file_system);
+  return convert_and_report(command_line, out, err, environment);
 }
 
 }  // namespace driver

@@ -10,13 +10,22 @@
 
 namespace driver {
 
+// What a run is given besides its command line and its streams.
+struct Environment {
+  // The calls with which the output of a conversion is written.
+  FileSystem* file_system = &FileSystem::system();
+  // Standard output is a terminal, read by a person rather than a script:
+  // the limit message is printed once for each cut route rather than once
+  // for each link point dropped.
+  bool terminal = false;
+};
+
 // Runs the tool on a command line and returns its exit status. The messages
 // of the tool's contract (usage, help, version, limit, failure and closing
 // messages) go to `out`; `err` is for diagnostics that add to them. File
-// names are UTF-8 on Windows and the system's own bytes elsewhere. The
-// output of a conversion is written through `file_system`.
+// names are UTF-8 on Windows and the system's own bytes elsewhere.
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-        FileSystem& file_system = FileSystem::system());
+        const Environment& environment = {});
 
 }  // namespace driver
 

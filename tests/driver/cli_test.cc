@@ -14,6 +14,10 @@
 #include "support/temp_dir.h"
 #include "support/tool_binary.h"
 #ifndef _WIN32
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "support/shell.h"
 #endif
 
@@ -389,6 +393,103 @@ TEST(Cli, OutputIsCheckedBeforeAnyInputIsRead) {
   EXPECT_EQ(r.stdout_text, CANT_OPEN_OUTPUT_MESSAGE);
 }
 
+// A closed pipe ends no run halfway: the output is whole, and the exit
+// status says that not every message was read, without a word.
+// The output of the tool run on a pseudo-terminal, as a person sees it,
+// and its exit status.
+std::pair<std::string, int> run_on_terminal(
+    const ScopedTempDir& dir, const std::vector<std::string>& arguments) {
+  int master;
+  pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    const std::string tool = gdbtest::tool_binary();
+    std::vector<char*> argv = {const_cast<char*>(tool.c_str())};
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+  }
+  std::string output;
+  if (child < 0) return {output, -1};
+  char buffer[4096];
+  for (;;) {
+    ssize_t count = read(master, buffer, sizeof buffer);
+    if (count <= 0) break;  // EIO once the child has gone
+    output.append(buffer, static_cast<size_t>(count));
+  }
+  close(master);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  // The terminal turns each line end into CR LF.
+  std::string text;
+  for (char c : output) {
+    if (c != '\r') text += c;
+  }
+  return {text, WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+}
+
+// On a terminal a person reads the limit message once for each cut route;
+// in a pipe or a file, scripts get it once for each link point dropped.
+TEST(Cli, LimitMessageOncePerCutRouteOnATerminal) {
+  Bytes input =
+      Builder()
+          .bytes(gdbtest::preamble('k'))
+          .record('R', gdbtest::route_body('k', "One",
+                                           {{"P", gdbtest::distinct_links(7)}}))
+          .record('R', gdbtest::route_body('k', "Two",
+                                           {{"P", gdbtest::distinct_links(3)}}))
+          .record('R', gdbtest::route_body('k', "Three",
+                                           {{"P", gdbtest::distinct_links(9)}}))
+          .record('V', {0})
+          .build();
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "in.gdb", input);
+  const std::string limit = ROUTE_POINT_LIMIT_MESSAGE;
+  auto [text, status] =
+      run_on_terminal(dir, {"--max-points", "3", "in", "out"});
+  EXPECT_EQ(status, EXIT_OK);
+  // The limit messages on standard output, and the lines that name each
+  // cut route on standard error, interleaved as they come.
+  EXPECT_EQ(text,
+            limit +
+                "rtetrk: out.gdb: route \"One\" cut to 3 positions: 4 link "
+                "points dropped; --split or --simplify keep them\n" +
+                limit +
+                "rtetrk: out.gdb: route \"Three\" cut to 3 positions: 6 "
+                "link points dropped; --split or --simplify keep them\n" +
+                DONE_MESSAGE);
+  Result piped =
+      run_shell(dir, "\"$RTETRK\" --max-points 3 in out2 2>/dev/null");
+  std::string expected;
+  for (int i = 0; i < 10; ++i) expected += limit;
+  EXPECT_EQ(piped.stdout_text, expected + DONE_MESSAGE);
+}
+
+// Standard output that can't be written (a full disk) fails every kind of
+// run, which still does its work, and says why on standard error.
+TEST(Cli, UnwritableStandardOutputFailsTheRun) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+  for (const char* arguments :
+       {"--help", "--version", "--list trip", "trip out", "-q trip quiet"}) {
+    SCOPED_TRACE(arguments);
+    Result r = run_shell(dir, std::string("\"$RTETRK\" ") + arguments +
+                                  " >/dev/full 2>err.txt; status=$?; "
+                                  "cat err.txt; exit $status");
+    const bool quiet = arguments[1] == 'q';
+    EXPECT_EQ(r.status, quiet ? EXIT_OK : EXIT_FAILED);
+    EXPECT_EQ(
+        r.stdout_text,
+        quiet ? "" : "rtetrk: standard output: No space left on device\n");
+  }
+  EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"),
+            gdbtest::example_file('m', true));
+}
+
 TEST(Cli, ClosedStandardOutputDoesNotStopTheConversion) {
   // Every position past the limit prints a message; `head` closes the pipe
   // after the first one.
@@ -401,9 +502,13 @@ TEST(Cli, ClosedStandardOutputDoesNotStopTheConversion) {
           .build();
   ScopedTempDir dir;
   gdbtest::write_file(dir / "in.gdb", input);
-  Result r =
-      run_shell(dir, "\"$RTETRK\" in out | head -n 1; exit ${PIPESTATUS[0]}");
-  EXPECT_EQ(r.status, EXIT_OK);
+  Result r = run_shell(dir,
+                       "\"$RTETRK\" in out 2>err.txt | head -n 1 >/dev/null; "
+                       "status=${PIPESTATUS[0]}; cat err.txt; exit $status");
+  EXPECT_EQ(r.status, EXIT_FAILED);
+  // Standard error has the cut route's line alone.
+  EXPECT_EQ(r.stdout_text.find("standard output"), std::string::npos);
+  EXPECT_EQ(r.stdout_text.rfind("rtetrk: out.gdb: route \"Long\" cut", 0), 0u);
   std::optional<Bytes> output = gdbtest::read_file(dir / "out.gdb");
   ASSERT_TRUE(output);
   // Preamble, track header and name, N, 10000 positions, trailer, end record.

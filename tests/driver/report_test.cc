@@ -286,6 +286,30 @@ TEST(Report, GuardedWorkReportsWhatEscapesIt) {
   }
 }
 
+// The name column is as wide for a name of UTF-8 characters as for one of
+// ASCII letters: the columns after it stay aligned.
+TEST(Report, ListingColumnsAlignByCharacters) {
+  ScopedTempDir dir;
+  for (const char* name : {"Tru", "Tr\xC3\xBC"}) {
+    gdbtest::write_file(
+        dir / (std::string(name[2] == 'u' ? "ascii" : "utf8") + ".gdb"),
+        gdbtest::Builder()
+            .bytes(gdbtest::preamble('k'))
+            .record('R', gdbtest::route_body('k', name, {}))
+            .record('V', {0})
+            .build());
+  }
+  auto row = [&](const char* file) {
+    gdbtest::RunResult r = run_tool({"--list", dir / file});
+    size_t at = r.messages.find("  R  ");
+    return r.messages.substr(at, r.messages.find('\n', at) - at);
+  };
+  const std::string ascii = row("ascii");
+  const std::string utf8 = row("utf8");
+  EXPECT_EQ(utf8.size(), ascii.size() + 1);  // one character, two bytes
+  EXPECT_EQ(utf8.substr(utf8.size() - 30), ascii.substr(ascii.size() - 30));
+}
+
 TEST(Report, LongRouteNamesAreCutAtAWholeCharacter) {
   // "é" is 2 bytes; the listing keeps 200 bytes of a name.
   const std::string e = "\xC3\xA9";
@@ -366,7 +390,11 @@ TEST(Report, ListShowsRecordsAndRoutesAndWritesNothing) {
   EXPECT_EQ(r.messages + r.diagnostics, "");
   r = run_tool({"--list", "--quiet", dir / "trip", dir / "cut"});
   EXPECT_EQ(r.status, EXIT_FAILED);
-  EXPECT_EQ(r.messages, TRUNCATED_MESSAGE);
+  // A saved listing says which file failed.
+  EXPECT_EQ(r.messages, (dir / "cut.gdb") + ": " + TRUNCATED_MESSAGE);
+  r = run_tool({"--list", "-q", dir / "nosuch", dir / "trip"});
+  EXPECT_EQ(r.status, EXIT_FAILED);
+  EXPECT_EQ(r.messages, (dir / "nosuch.gdb") + ": " + CANT_OPEN_INPUT_MESSAGE);
   EXPECT_NE(r.diagnostics, "");
 
   EXPECT_EQ(listing(dir.path()), files);

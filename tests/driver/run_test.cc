@@ -280,7 +280,14 @@ TEST(Run, NothingAfterTheEndRecordIsReadOrWritten) {
   Result r = run_tool({dir / "tail", dir / "out2"});
   EXPECT_EQ(r.status, EXIT_OK);
   EXPECT_EQ(r.messages, DONE_MESSAGE);
+  // Said on standard error, unless quiet.
+  EXPECT_EQ(r.diagnostics, "rtetrk: " + (dir / "tail.gdb") +
+                               ": 6 bytes after its end record ('V') not "
+                               "copied\n");
   EXPECT_EQ(gdbtest::read_file(dir / "out2.gdb"), file);
+  r = run_tool({"-q", dir / "tail", dir / "out2"});
+  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.messages + r.diagnostics, "");
 
   // In place, what follows the end record would be lost: the file is left
   // alone, whatever way it is named.

@@ -28,8 +28,10 @@ inline RunResult run_tool(
   }
   std::ostringstream messages;
   std::ostringstream diagnostics;
+  driver::Environment environment;
+  environment.file_system = &file_system;
   int status = driver::run(static_cast<int>(argv.size()), argv.data(), messages,
-                           diagnostics, file_system);
+                           diagnostics, environment);
   return {status, messages.str(), diagnostics.str()};
 }
 
