@@ -87,7 +87,11 @@ size_t whole_utf8_prefix(std::string_view bytes) {
   for (size_t back = 1; back <= 3 && back <= end; ++back) {
     auto byte = static_cast<uint8_t>(bytes[end - back]);
     if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
-    size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    // Only a byte that can begin a sequence waits for the rest of one.
+    size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
+                    : byte >= 0xE0 && byte <= 0xEF ? 3
+                    : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                   : 1;
     return length > back ? end - back : end;
   }
   return end;

@@ -327,6 +327,8 @@ TEST(Report, LongRouteNamesAreCutAtAWholeCharacter) {
       {a199 + e.substr(0, 1), 300, "\"" + a199 + "\"..."},
       {std::string(198, 'a') + e, 300,
        "\"" + std::string(198, 'a') + e + "\"..."},
+      // Bytes that begin no sequence are kept, to be shown as \xNN.
+      {a199 + "\xFE", 300, "\"" + a199 + "\\xFE\"..."},
   };
   for (const Case& c : cases) {
     convert::RouteSummary route;
