@@ -241,11 +241,14 @@ bool OutputFile::commit() {
   errno = 0;
   if (!file_system_.flush(file)) return fail_with_errno();
   // The permissions last: a write may take away set-user-ID and
-  // set-group-ID bits.
+  // set-group-ID bits. A file system whose files all have the permissions
+  // it was mounted with (FAT, exFAT) may refuse them: a new output then has
+  // what any new file there has, which is no loss worth a warning; a
+  // replaced file's are.
   FileInfo now;
   if (final_mode_ != 0 && file_info_of(file, now) && now.mode != final_mode_) {
     errno = 0;
-    if (!file_system_.set_mode(temporary_, final_mode_)) {
+    if (!file_system_.set_mode(temporary_, final_mode_) && replaces_) {
       not_kept_.push_back({"mode " + octal(final_mode_),
                            std::error_code(errno != 0 ? errno : EPERM,
                                            std::generic_category())});

@@ -17,16 +17,17 @@
 //
 // The temporary is readable and writable by its owner alone from the
 // start, and is given its final permissions just before it takes the
-// output's name: a new output's are 0666 less the umask, a replaced file's
-// are the old file's. A replaced file keeps everything but its contents:
-// its owner, group, permissions, ACL and extended attributes are given to
-// the temporary, with only the calls that change something. Which of these
-// can be kept is known right after the temporary is made, before anything
-// is written: when the owner can't be (a user replacing a colleague's
-// file), open() fails and nothing is replaced; what else can't be (a group
-// the user is not in, a mode that a FAT volume refuses) is listed in
-// warnings() and the output goes on. On Windows a replaced file takes the
-// folder's inherited permissions instead.
+// output's name: a new output's are 0666 less the umask (or, where the
+// file system refuses them, those it gives every file, as FAT does), a
+// replaced file's are the old file's. A replaced file keeps everything but
+// its contents: its owner, group, permissions, ACL and extended attributes
+// are given to the temporary, with only the calls that change something.
+// Which of these can be kept is known right after the temporary is made,
+// before anything is written: when the owner can't be (a user replacing a
+// colleague's file), open() fails and nothing is replaced; what else can't
+// be (a group the user is not in, a mode that a FAT volume refuses) is
+// listed in warnings() and the output goes on. On Windows a replaced file
+// takes the folder's inherited permissions instead.
 //
 // A symbolic link as the output name is followed, so that the file it
 // points to is the one replaced; a link that cannot be followed to its end

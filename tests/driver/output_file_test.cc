@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cerrno>
 #include <filesystem>
 #include <set>
@@ -179,6 +183,66 @@ TEST(OutputFile, RefusedOpenOrCreateIsTheError) {
     EXPECT_EQ(listing(dir.path()).size(), c.existing ? 1u : 0u);
   }
 }
+
+#ifndef _WIN32
+// The system's calls on a file system whose files all have the permissions
+// it was mounted with: chmod is refused, as a FAT volume may.
+class FixedPermissions : public SystemFileSystem {
+ public:
+  bool set_mode(Temporary&, uint32_t) override {
+    ++refused;
+    errno = ENOSYS;
+    return false;
+  }
+
+  int refused = 0;
+};
+
+// The umask for the scope, then the one before.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : previous_(umask(mask)) {}
+  ~ScopedUmask() { umask(previous_); }
+
+ private:
+  const mode_t previous_;
+};
+
+TEST(OutputFile, RefusedModeIsAWarningOnlyForAReplacedFile) {
+  struct Case {
+    const char* name;
+    bool existing;  // an output of mode 0640 exists before
+    std::vector<std::string> warnings;
+  };
+  const std::string refused =
+      std::error_code(ENOSYS, std::generic_category()).message();
+  const Case cases[] = {
+      // It has what the file system gives every new file.
+      {"new output", false, {}},
+      {"replaced file",
+       true,
+       {"mode 0640 of the replaced file not kept: " + refused}},
+  };
+  ScopedUmask mask(022);  // a new output's mode, 0644, is not the temporary's
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    const std::string target = dir / "out.gdb";
+    if (c.existing) {
+      gdbtest::write_file(target, {'o', 'l', 'd'});
+      fs::permissions(target, static_cast<fs::perms>(0640));
+    }
+    FixedPermissions files;
+    OutputFile file(files);
+    ASSERT_TRUE(file.open(target));
+    write_some(file);
+    EXPECT_TRUE(file.commit());
+    EXPECT_EQ(files.refused, 1);
+    EXPECT_EQ(file.warnings(), c.warnings);
+    EXPECT_EQ(gdbtest::read_file(target), (Bytes{'n', 'e', 'w'}));
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace driver
