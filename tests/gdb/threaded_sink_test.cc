@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "bench/bench_file.h"
+#include "convert/record_loop.h"
 
 namespace gdb {
 namespace {
@@ -122,6 +127,48 @@ TEST(ThreadedSink, AnAbandonedOutputStopsTheThread) {
   // What was handed over before is written, in order, none of it twice.
   EXPECT_GT(target.bytes.size(), 0u);
   EXPECT_EQ(target.bytes.size() % 16, 0u);
+}
+
+// Converts `input` with the default options through a writer with a buffer
+// of `buffer_size` into `sink`; whether it converted.
+bool convert_into(const std::vector<uint8_t>& input, ByteSink& sink,
+                  size_t buffer_size) {
+  MemorySource source(input.data(), input.size());
+  ByteReader in(source);
+  ByteWriter out(sink, buffer_size);
+  return convert::convert_stream(in, out, {}, nullptr) ==
+         convert::Outcome::converted;
+}
+
+// Large files of both profiles, converted with the writing thread, give the
+// bytes they give without it. The thread starts after the first MiB, in the
+// middle of the conversion, and writes hundreds of small blocks, between
+// which the caller writes the large blocks that it only lends.
+TEST(ThreadedSink, LargeConversionIsTheSameOnTheThread) {
+  constexpr size_t BUFFER_SIZE = 8 << 10;
+  for (bench::Profile profile :
+       {bench::Profile::records, bench::Profile::routes}) {
+    SCOPED_TRACE(static_cast<int>(profile));
+    MemorySink input;
+    {
+      ByteWriter out(input);
+      bench::write_bench_file(out, profile, VERSION_M, 6 << 20);
+      ASSERT_TRUE(out.flush());
+    }
+    MemorySink expected;
+    ASSERT_TRUE(convert_into(input.bytes(), expected, BUFFER_SIZE));
+
+    TargetSink target;
+    ThreadedSink sink(target, 1 << 20, 2);
+    ASSERT_TRUE(convert_into(input.bytes(), sink, BUFFER_SIZE));
+    EXPECT_TRUE(sink.started());
+    EXPECT_GT(target.thread_writes, 300);
+    EXPECT_EQ(target.finishes, 1);
+    ASSERT_EQ(target.bytes.size(), expected.bytes().size());
+    EXPECT_TRUE(std::equal(
+        target.bytes.begin(), target.bytes.end(), expected.bytes().begin(),
+        [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
+  }
 }
 
 }  // namespace
