@@ -26,8 +26,12 @@ bool spin_until(Done done) {
 
 }  // namespace
 
-ThreadedSink::ThreadedSink(ByteSink& target, uint64_t start_bytes)
-    : target_(target), start_bytes_(start_bytes) {}
+ThreadedSink::ThreadedSink(ByteSink& target, uint64_t start_bytes,
+                           unsigned cores)
+    : target_(target),
+      start_bytes_(start_bytes),
+      // On one core the thread would only take turns with the caller's.
+      stopped_(cores == 1) {}
 
 ThreadedSink::~ThreadedSink() { stop(); }
 

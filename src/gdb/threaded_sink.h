@@ -20,8 +20,9 @@
 // A write that fails on the thread is reported by the next write() or
 // write_buffer(), or by finish(), which waits until everything handed over
 // is written and then finishes the target. The destructor stops the thread
-// after the block it is writing. Where no thread can be started, the
-// writing stays on the caller's thread.
+// after the block it is writing. Where no thread can be started, or where
+// there is only one core, which the two threads would merely take turns on,
+// the writing stays on the caller's thread.
 
 #ifndef RTETRK_GDB_THREADED_SINK_H_
 #define RTETRK_GDB_THREADED_SINK_H_
@@ -44,9 +45,11 @@ class ThreadedSink : public ByteSink {
   static constexpr uint64_t DEFAULT_START_BYTES = 4 << 20;
 
   // Does not own `target`, which must outlive this sink. The thread starts
-  // with the first buffer that takes the output past `start_bytes`.
+  // with the first buffer that takes the output past `start_bytes`, unless
+  // `cores` is 1; 0 stands for an unknown number, which may be more.
   explicit ThreadedSink(ByteSink& target,
-                        uint64_t start_bytes = DEFAULT_START_BYTES);
+                        uint64_t start_bytes = DEFAULT_START_BYTES,
+                        unsigned cores = std::thread::hardware_concurrency());
   ~ThreadedSink() override;
 
   ThreadedSink(const ThreadedSink&) = delete;
@@ -75,7 +78,7 @@ class ThreadedSink : public ByteSink {
   const uint64_t start_bytes_;
   uint64_t written_ = 0;  // bytes handed over so far
   bool started_ = false;
-  bool stopped_ = false;
+  bool stopped_ = false;  // or no thread is to be started
 
   std::thread thread_;
   std::mutex mutex_;

@@ -2,18 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_file.h"
+#include "convert/record_loop.h"
 
 namespace gdb {
 namespace {
 
 // Keeps what it is handed; fails every write after `room` bytes, and counts
-// the writes it gets after its first failure.
+// the writes it gets after its first failure and those made on another
+// thread than the one that created it.
 class TargetSink : public ByteSink {
  public:
   explicit TargetSink(size_t room = SIZE_MAX) : room_(room) {}
   bool write(const uint8_t* data, size_t size) override {
+    if (std::this_thread::get_id() != creator_) ++thread_writes;
     if (failed_) ++writes_after_failure;
     if (size > room_ - bytes.size()) {
       failed_ = true;
@@ -28,9 +36,11 @@ class TargetSink : public ByteSink {
   }
   std::string bytes;
   int writes_after_failure = 0;
+  int thread_writes = 0;
   int finishes = 0;
 
  private:
+  const std::thread::id creator_ = std::this_thread::get_id();
   size_t room_;
   bool failed_ = false;
 };
@@ -60,25 +70,29 @@ TEST(ThreadedSink, WritesEverythingInOrderBeforeAndAfterTheThreadStarts) {
   struct Case {
     uint64_t start_bytes;
     size_t buffer_size;
+    unsigned cores;
     bool starts;
   };
   const Case cases[] = {
-      {0, 64, true},             // at the first buffer
-      {1000, 64, true},          // midway
-      {1000, 1, true},           // one byte a buffer
-      {5000, 4096, true},        // buffers larger than the rest
-      {1 << 20, 64, false},      // a small output: no thread
-      {UINT64_MAX, 4096, false}  // never
+      {0, 64, 2, true},              // at the first buffer
+      {1000, 64, 2, true},           // midway
+      {1000, 1, 2, true},            // one byte a buffer
+      {5000, 4096, 2, true},         // buffers larger than the rest
+      {0, 64, 0, true},              // an unknown number of cores
+      {1 << 20, 64, 2, false},       // a small output: no thread
+      {UINT64_MAX, 4096, 2, false},  // never
+      {0, 64, 1, false},             // one core: no thread
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.start_bytes) + " " +
-                 std::to_string(c.buffer_size));
+                 std::to_string(c.buffer_size) + " " + std::to_string(c.cores));
     TargetSink target;
-    ThreadedSink sink(target, c.start_bytes);
+    ThreadedSink sink(target, c.start_bytes, c.cores);
     ByteWriter out(sink, c.buffer_size);
     std::string expected = write_mixed(out, 20000);
     ASSERT_TRUE(out.finish());
     EXPECT_EQ(sink.started(), c.starts);
+    EXPECT_EQ(target.thread_writes > 0, c.starts);
     EXPECT_EQ(target.bytes, expected);
     EXPECT_EQ(target.finishes, 1);
   }
@@ -89,7 +103,7 @@ TEST(ThreadedSink, AFailedWriteOnTheThreadEndsTheWriting) {
   for (size_t room : {size_t{100}, size_t{1000}, size_t{5000}}) {
     SCOPED_TRACE(room);
     TargetSink target(room);
-    ThreadedSink sink(target, 1000);
+    ThreadedSink sink(target, 1000, 2);
     ByteWriter out(sink, 64);
     std::string expected = write_mixed(out, 20000);
     EXPECT_FALSE(out.finish());
@@ -104,7 +118,7 @@ TEST(ThreadedSink, AFailedWriteOnTheThreadEndsTheWriting) {
 TEST(ThreadedSink, AnAbandonedOutputStopsTheThread) {
   TargetSink target;
   {
-    ThreadedSink sink(target, 0);
+    ThreadedSink sink(target, 0, 2);
     ByteWriter out(sink, 16);
     write_mixed(out, 10000);
     EXPECT_TRUE(sink.started());
@@ -113,6 +127,48 @@ TEST(ThreadedSink, AnAbandonedOutputStopsTheThread) {
   // What was handed over before is written, in order, none of it twice.
   EXPECT_GT(target.bytes.size(), 0u);
   EXPECT_EQ(target.bytes.size() % 16, 0u);
+}
+
+// Converts `input` with the default options through a writer with a buffer
+// of `buffer_size` into `sink`; whether it converted.
+bool convert_into(const std::vector<uint8_t>& input, ByteSink& sink,
+                  size_t buffer_size) {
+  MemorySource source(input.data(), input.size());
+  ByteReader in(source);
+  ByteWriter out(sink, buffer_size);
+  return convert::convert_stream(in, out, {}, nullptr) ==
+         convert::Outcome::converted;
+}
+
+// Large files of both profiles, converted with the writing thread, give the
+// bytes they give without it. The thread starts after the first MiB, in the
+// middle of the conversion, and writes hundreds of small blocks, between
+// which the caller writes the large blocks that it only lends.
+TEST(ThreadedSink, LargeConversionIsTheSameOnTheThread) {
+  constexpr size_t BUFFER_SIZE = 8 << 10;
+  for (bench::Profile profile :
+       {bench::Profile::records, bench::Profile::routes}) {
+    SCOPED_TRACE(static_cast<int>(profile));
+    MemorySink input;
+    {
+      ByteWriter out(input);
+      bench::write_bench_file(out, profile, VERSION_M, 6 << 20);
+      ASSERT_TRUE(out.flush());
+    }
+    MemorySink expected;
+    ASSERT_TRUE(convert_into(input.bytes(), expected, BUFFER_SIZE));
+
+    TargetSink target;
+    ThreadedSink sink(target, 1 << 20, 2);
+    ASSERT_TRUE(convert_into(input.bytes(), sink, BUFFER_SIZE));
+    EXPECT_TRUE(sink.started());
+    EXPECT_GT(target.thread_writes, 300);
+    EXPECT_EQ(target.finishes, 1);
+    ASSERT_EQ(target.bytes.size(), expected.bytes().size());
+    EXPECT_TRUE(std::equal(
+        target.bytes.begin(), target.bytes.end(), expected.bytes().begin(),
+        [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
+  }
 }
 
 }  // namespace
