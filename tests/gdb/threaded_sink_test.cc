@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "bench/bench_file.h"
-#include "convert/record_loop.h"
+#include "convert/route_to_track.h"
+#include "support/memory_sink.h"
 
 namespace gdb {
 namespace {
@@ -136,8 +137,8 @@ bool convert_into(const std::vector<uint8_t>& input, ByteSink& sink,
   MemorySource source(input.data(), input.size());
   ByteReader in(source);
   ByteWriter out(sink, buffer_size);
-  return convert::convert_stream(in, out, {}, nullptr) ==
-         convert::Outcome::converted;
+  convert::TrackObserver none;
+  return convert::convert_stream(in, out, {}, none).ok();
 }
 
 // Large files of both profiles, converted with the writing thread, give the
@@ -149,13 +150,13 @@ TEST(ThreadedSink, LargeConversionIsTheSameOnTheThread) {
   for (bench::Profile profile :
        {bench::Profile::records, bench::Profile::routes}) {
     SCOPED_TRACE(static_cast<int>(profile));
-    MemorySink input;
+    gdbtest::MemorySink input;
     {
       ByteWriter out(input);
       bench::write_bench_file(out, profile, VERSION_M, 6 << 20);
       ASSERT_TRUE(out.flush());
     }
-    MemorySink expected;
+    gdbtest::MemorySink expected;
     ASSERT_TRUE(convert_into(input.bytes(), expected, BUFFER_SIZE));
 
     TargetSink target;
