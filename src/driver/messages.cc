@@ -1,6 +1,7 @@
 #include "driver/messages.h"
 
 #include "convert/track_options.h"
+#include "driver/diagnostics.h"
 
 namespace driver {
 
@@ -129,8 +130,23 @@ std::string wrong_number_of_files(size_t found) {
   return "Expected two file names, found " + std::to_string(found) + "\n";
 }
 
-std::string nothing_to_list() {
-  return "Option '--list' needs at least one file name\n";
+std::string nothing_to_list() { return option_needs_files("--list"); }
+
+std::string option_needs_files(std::string_view option) {
+  return "Option " + quoted(option) + " needs at least one file name\n";
+}
+
+std::string out_dir_needs_batch() {
+  return "Option '--out-dir' needs '--batch' or a single file name\n";
+}
+
+std::string not_a_folder(std::string_view name) {
+  return quoted(name) + " is not a folder\n";
+}
+
+std::string batch_line(std::string_view input, std::string_view output) {
+  if (output.empty()) return printable_name(input) + ":\n";
+  return printable_name(input) + " -> " + printable_name(output) + "\n";
 }
 
 std::string empty_file_name() { return "Expected a file name, found ''\n"; }

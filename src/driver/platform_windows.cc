@@ -253,6 +253,17 @@ bool SystemFileSystem::rename(const Folder& folder, const fs::path& from,
   return false;
 }
 
+bool SystemFileSystem::rename_no_replace(const Folder& folder,
+                                         const fs::path& from,
+                                         const fs::path& to) {
+  if (MoveFileExW((folder.path / from).c_str(), (folder.path / to).c_str(),
+                  0)) {
+    return true;
+  }
+  errno = errno_of(GetLastError());
+  return false;
+}
+
 bool SystemFileSystem::sync_folder(const Folder&) { return true; }
 
 bool SystemFileSystem::remove(const Folder& folder, const fs::path& name) {
