@@ -129,6 +129,8 @@ CommandLine parse_command_line(int argc, const char* const* argv,
     return usage_error(options_exclude_each_other("--batch", "--list"));
   }
   if (list || batch || files.size() == 1) {
+    // Started from Explorer with no file: nothing was asked for.
+    if (files.empty() && every_name_an_input) return CommandLine{};
     if (files.empty()) {
       return usage_error(list ? nothing_to_list()
                               : option_needs_files("--batch"));

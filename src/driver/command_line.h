@@ -49,7 +49,8 @@ struct CommandLine {
   convert::TrackOptions options;  // set for convert and list
   bool quiet = false;
   // For a usage error, the line that names the problem (with its '\n');
-  // empty when no argument was given at all.
+  // empty when no argument was given at all, or, started from Explorer, no
+  // file name.
   std::string problem;
 };
 
@@ -57,7 +58,7 @@ struct CommandLine {
 // in a path separator: it names a folder, not a file.
 // With `every_name_an_input` (a start from Explorer, whose names are the
 // files dropped on the tool), every command line that names files is a
-// batch, as if it held --batch.
+// batch, as if it held --batch, and one that names none asks for nothing.
 CommandLine parse_command_line(int argc, const char* const* argv,
                                bool every_name_an_input = false);
 

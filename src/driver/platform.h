@@ -250,6 +250,19 @@ std::wstring wide_from_utf8(const std::string& text);
 // surrogate becomes U+FFFD.
 std::vector<std::string> utf8_arguments(int argc, const wchar_t* const* argv);
 
+// Whether the tool was started from Explorer (a double-click, files dropped
+// on it or on a shortcut to it, Send To) rather than from a console, a
+// script or another program: its console was made for it alone, the
+// console's window is visible, and both standard input and standard
+// output are that console. A start with a hidden console or a redirected
+// stream fails at least one of these.
+bool started_from_explorer();
+
+// Whether `name` matches `pattern`, in which '*' stands for any run of
+// characters and '?' for any one; without regard to case, as the file
+// system compares names.
+bool matches_pattern(const std::wstring& pattern, const std::wstring& name);
+
 // Where `stream` (STD_OUTPUT_HANDLE or STD_ERROR_HANDLE) is a console, a
 // stream buffer that writes UTF-8 text through the console's wide-character
 // output, so that text outside the console's code page shows as it is;

@@ -215,16 +215,12 @@ int convert_batch(const CommandLine& command_line, std::ostream& out,
   return status;
 }
 
-}  // namespace
-
-std::string batch_output_name(const std::string& input,
-                              const std::string& out_dir, uint32_t number) {
-  return batch_folder(input, out_dir) + batch_file_name(input, number);
-}
-
-int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-        const Environment& environment) {
-  CommandLine command_line = parse_command_line(argc, argv);
+// Runs the tool on a command line, as run() does but for the wait at the
+// end of a start from Explorer.
+int run_command_line(int argc, const char* const* argv, std::ostream& out,
+                     std::ostream& err, const Environment& environment) {
+  CommandLine command_line =
+      parse_command_line(argc, argv, environment.explorer_start);
   // A batch's folder must be there before anything is converted.
   std::error_code error;
   if (command_line.request == Request::batch && !command_line.out_dir.empty() &&
@@ -241,6 +237,11 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
       out << VERSION_PREFIX << RTETRK_VERSION << '\n';
       return EXIT_OK;
     case Request::usage_error: {
+      // A double-click: what the tool does, and how to use it.
+      if (environment.explorer_start && command_line.problem.empty()) {
+        out << EXPLORER_INTRODUCTION;
+        return EXIT_OK;
+      }
       out << command_line.problem;
       Report report = report_of(Outcome::usage_error);
       out << report.message;
@@ -256,6 +257,28 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
       break;
   }
   return convert_and_report(command_line, out, err, environment);
+}
+
+}  // namespace
+
+std::string batch_output_name(const std::string& input,
+                              const std::string& out_dir, uint32_t number) {
+  return batch_folder(input, out_dir) + batch_file_name(input, number);
+}
+
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+        const Environment& environment) {
+  const int status = run_command_line(argc, argv, out, err, environment);
+  // Started from Explorer, the window closes with the process: it stays
+  // until the messages have been read.
+  if (environment.explorer_start) {
+    out << PRESS_ENTER_MESSAGE;
+    out.flush();
+    err.flush();
+    std::string line;
+    if (environment.keyboard) std::getline(*environment.keyboard, line);
+  }
+  return status;
 }
 
 }  // namespace driver

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,164 @@ TEST(Batch, AnOutputThatCantBeNamedLeavesNothing) {
     EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"trip.gdb"}));
   }
 }
+
+// Runs the tool in-process as main() would, with `explorer_start` in place
+// of the console's own test, and `keyboard` as standard input.
+Result run_started(bool explorer_start, const std::vector<std::string>& names,
+                   std::istream& keyboard) {
+  std::vector<const char*> argv = {"rtetrk"};
+  for (const std::string& name : names) argv.push_back(name.c_str());
+  std::ostringstream out, err;
+  Environment environment;
+  environment.explorer_start = explorer_start;
+  environment.keyboard = &keyboard;
+  const int status =
+      run(static_cast<int>(argv.size()), argv.data(), out, err, environment);
+  return {status, out.str(), err.str()};
+}
+
+TEST(Explorer, ADoubleClickExplainsAndWaitsForEnter) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", TRIP);
+  // A shortcut may hold options and still no file.
+  for (const std::vector<std::string>& options :
+       std::vector<std::vector<std::string>>{{}, {"--simplify"}}) {
+    std::istringstream keyboard("\nnot read");
+    Result r = run_started(true, options, keyboard);
+    EXPECT_EQ(r.status, EXIT_OK);
+    EXPECT_EQ(r.messages,
+              std::string(EXPLORER_INTRODUCTION) + PRESS_ENTER_MESSAGE);
+    std::string rest;
+    std::getline(keyboard, rest);
+    EXPECT_EQ(rest, "not read");  // one line, up to Enter
+  }
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"trip.gdb"}));
+}
+
+TEST(Explorer, DroppedFilesAreAllInputsWithTheShortcutsOptions) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "a.gdb", TRIP);
+  gdbtest::write_file(dir / "b.gdb", TRIP);
+  ASSERT_EQ(run_tool({"--max-points", "2", "--simplify", dir / "a.gdb",
+                      dir / "simplified.gdb"})
+                .status,
+            EXIT_OK);
+  std::istringstream keyboard("\n");
+  Result r = run_started(
+      true, {"--max-points", "2", "--simplify", dir / "a.gdb", dir / "b.gdb"},
+      keyboard);
+  EXPECT_EQ(r.status, EXIT_OK);
+  const std::string done = DONE_MESSAGE;
+  EXPECT_EQ(r.messages, (dir / "a.gdb") + " -> " + (dir / "a-track.gdb") +
+                            "\n" + done + (dir / "b.gdb") + " -> " +
+                            (dir / "b-track.gdb") + "\n" + done +
+                            PRESS_ENTER_MESSAGE);
+  EXPECT_EQ(gdbtest::read_file(dir / "b.gdb"), TRIP);
+  for (const char* output : {"a-track.gdb", "b-track.gdb"}) {
+    EXPECT_EQ(gdbtest::read_file(dir / output),
+              gdbtest::read_file(dir / "simplified.gdb"))
+        << output;
+  }
+  // A failure waits as well, to be read.
+  std::istringstream enter("\n");
+  Result refused = run_started(true, {"--bogus", dir / "a.gdb"}, enter);
+  EXPECT_EQ(refused.status, EXIT_USAGE);
+  EXPECT_EQ(refused.messages, std::string("Unknown option '--bogus'\n") +
+                                  USAGE_MESSAGE + PRESS_ENTER_MESSAGE);
+}
+
+TEST(Explorer, NoOtherStartEverWaits) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", TRIP);
+  const std::vector<std::string> cases[] = {
+      {},
+      {dir / "trip"},
+      {dir / "trip", dir / "out"},
+      {"--help"},
+      {"--list", "-q", dir / "trip"},
+      {"--bogus"},
+  };
+  for (const std::vector<std::string>& names : cases) {
+    std::istringstream keyboard("typed\n");
+    Result r = run_started(false, names, keyboard);
+    EXPECT_EQ(r.messages.find(PRESS_ENTER_MESSAGE), std::string::npos)
+        << r.messages;
+    std::string line;
+    std::getline(keyboard, line);
+    EXPECT_EQ(line, "typed");
+  }
+  // Two names are still an input and an output.
+  EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), TRACKS);
+}
+
+#ifdef _WIN32
+TEST(Wildcards, PatternsMatchLongNamesWithoutRegardToCase) {
+  struct Case {
+    const wchar_t* pattern;
+    const wchar_t* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {L"*.gdb", L"trip.gdb", true},
+      {L"*.gdb", L"TRIP.GDB", true},
+      {L"*.gdb", L"x.gdbx", false},
+      {L"*.gdb", L".gdb", true},
+      {L"t?ip*", L"Trip.gdb", true},
+      {L"t?ip*", L"tip.gdb", false},
+      {L"a*b*c", L"aXXbYYc", true},
+      {L"a*b", L"abcb", true},
+      {L"a*b", L"abc", false},
+      {L"*", L"anything", true},
+      {L"\u00e9*", L"\u00c9T\u00c9.gdb", true},
+      {L"trip.gdb", L"trip.gdb", true},
+      {L"?", L"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(matches_pattern(c.pattern, c.name), c.matches)
+        << fs::path(c.pattern).u8string() << " ~ "
+        << fs::path(c.name).u8string();
+  }
+}
+
+TEST(Wildcards, ExpandedOnceSortedAndBeforeTheFirstConversion) {
+  ScopedTempDir dir;
+  for (const char* name : {"b.gdb", "A.gdb", "c.GDB", "x.gdbx", "notes.txt"}) {
+    gdbtest::write_file(dir / name, TRIP);
+  }
+  fs::create_directory(dir.path() / "folder.gdb");
+  const std::string prefix = dir / "";
+  std::vector<InputName> inputs = expand_wildcards(
+      {prefix + "*.gdb", prefix + "?.GDB", prefix + "plain", prefix + "zz*"});
+  std::vector<std::string> names;
+  for (const InputName& input : inputs) {
+    names.push_back(input.name + (input.unmatched ? " (unmatched)" : ""));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{prefix + "A.gdb", prefix + "b.gdb",
+                                             prefix + "c.GDB", prefix + "plain",
+                                             prefix + "zz* (unmatched)"}));
+
+  Result r = run_tool({"--batch", "-q", prefix + "*.gdb", prefix + "zz*.gdb"});
+  EXPECT_EQ(r.status, EXIT_FAILED);
+  EXPECT_EQ(r.messages, prefix + "zz*.gdb:\n" + CANT_OPEN_INPUT_MESSAGE);
+  EXPECT_EQ(r.diagnostics, "rtetrk: " + prefix + "zz*.gdb: no file matches\n");
+  // Three inputs, three outputs; none of the outputs converted again.
+  EXPECT_EQ(listing(dir.path()),
+            (std::set<std::string>{"b.gdb", "A.gdb", "c.GDB", "x.gdbx",
+                                   "notes.txt", "folder.gdb", "A-track.gdb",
+                                   "b-track.gdb", "c-track.gdb"}));
+  // The two-name form expands nothing.
+  EXPECT_EQ(run_tool({prefix + "*.gdb", prefix + "out"}).messages,
+            CANT_OPEN_INPUT_MESSAGE);
+}
+#else
+TEST(Wildcards, TheShellExpandsThemHere) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", TRIP);
+  Result r = run_tool({"--list", "-q", dir / "*.gdb"});
+  EXPECT_EQ(r.status, EXIT_FAILED);
+  EXPECT_EQ(r.messages, (dir / "*.gdb") + ": " + CANT_OPEN_INPUT_MESSAGE);
+}
+#endif
 
 }  // namespace
 }  // namespace driver
