@@ -44,7 +44,12 @@ TEST(Batch, OutputNamesFollowTheStemRule) {
       {"a/b/.hidden.gdb", "", 1, "a/b/.hidden-track.gdb"},
       {"trip.gdb", "", 2, "trip-track-2.gdb"},
       {"dir/trip.gdb", "", 13, "dir/trip-track-13.gdb"},
+  // A folder's own separator is added where it has none.
+#ifdef _WIN32
+      {"dir/trip.gdb", "out", 1, "out\\trip-track.gdb"},
+#else
       {"dir/trip.gdb", "out", 1, "out/trip-track.gdb"},
+#endif
       {"dir/trip.gdb", "out/", 3, "out/trip-track-3.gdb"},
 #ifdef _WIN32
       {"C:\\maps\\trip.gdb", "", 1, "C:\\maps\\trip-track.gdb"},
