@@ -349,6 +349,14 @@ TEST(Explorer, DroppedFilesAreAllInputsWithTheShortcutsOptions) {
                                   USAGE_MESSAGE + PRESS_ENTER_MESSAGE);
 }
 
+#ifdef _WIN32
+// The tests' own standard streams are pipes or files: the console's test
+// never sees a start from Explorer here.
+TEST(Explorer, RedirectedStreamsAreNoStartFromExplorer) {
+  EXPECT_FALSE(started_from_explorer());
+}
+#endif
+
 TEST(Explorer, NoOtherStartEverWaits) {
   ScopedTempDir dir;
   gdbtest::write_file(dir / "trip.gdb", TRIP);
@@ -431,6 +439,10 @@ TEST(Wildcards, ExpandedOnceSortedAndBeforeTheFirstConversion) {
   // The two-name form expands nothing.
   EXPECT_EQ(run_tool({prefix + "*.gdb", prefix + "out"}).messages,
             CANT_OPEN_INPUT_MESSAGE);
+  // A listing expands them as well.
+  Result listed = run_tool({"--list", "-q", prefix + "?-track.gdb"});
+  EXPECT_EQ(listed.status, EXIT_OK);
+  EXPECT_EQ(listed.messages, "");
 }
 #else
 TEST(Wildcards, TheShellExpandsThemHere) {

@@ -246,6 +246,11 @@ TEST(Cli, WindowsStartsOfADroppedFileAPatternAndSlashQuestionMark) {
                                    "b.gdb -> b-track.gdb\n" + done +
                                    "c.gdb -> c-track.gdb\n" + done);
   EXPECT_EQ(gdbtest::listing(dir.path()).size(), 6u);
+  // The two-name form expands nothing, and neither does the C runtime: the
+  // pattern reaches the tool as it was given.
+  Result two = run_tool(dir, {"*.gdb", "out"});
+  EXPECT_EQ(two.status, EXIT_FAILED);
+  EXPECT_EQ(two.stdout_text, CANT_OPEN_INPUT_MESSAGE);
   Result help = run_tool(dir, {"/?"});
   EXPECT_EQ(help.status, EXIT_OK);
   EXPECT_EQ(help.stdout_text, USAGE_MESSAGE + help_options());
