@@ -48,7 +48,7 @@ CommandLine parse_command_line(int argc, const char* const* argv,
   bool split = false;
   bool simplify = false;
   bool list = false;
-  bool batch = every_name_an_input;
+  bool batch = false;
   std::optional<std::string_view> out_dir;
   std::vector<std::string> files;
   bool options_ended = false;
@@ -125,6 +125,8 @@ CommandLine parse_command_line(int argc, const char* const* argv,
   options.long_route = split      ? convert::LongRoute::split
                        : simplify ? convert::LongRoute::simplify
                                   : convert::LongRoute::cut;
+  // A shortcut that lists lists the files dropped on it.
+  if (every_name_an_input && !list) batch = true;
   if (list && batch) {
     return usage_error(options_exclude_each_other("--batch", "--list"));
   }

@@ -58,7 +58,8 @@ struct CommandLine {
 // in a path separator: it names a folder, not a file.
 // With `every_name_an_input` (a start from Explorer, whose names are the
 // files dropped on the tool), every command line that names files is a
-// batch, as if it held --batch, and one that names none asks for nothing.
+// batch, as if it held --batch, unless it holds --list; one that names none
+// asks for nothing.
 CommandLine parse_command_line(int argc, const char* const* argv,
                                bool every_name_an_input = false);
 
