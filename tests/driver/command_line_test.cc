@@ -179,8 +179,7 @@ TEST(CommandLine, BatchesTakeEveryNameAsAnInput) {
   EXPECT_EQ(parse_command_line(2, argv.data(), true).request,
             Request::usage_error);
   std::vector<const char*> listing = {"rtetrk", "--list", "a"};
-  EXPECT_EQ(parse_command_line(3, listing.data(), true).request,
-            Request::list);
+  EXPECT_EQ(parse_command_line(3, listing.data(), true).request, Request::list);
 }
 
 TEST(CommandLine, SlashQuestionMarkIsHelpOnWindowsOnly) {
