@@ -30,6 +30,8 @@ std::optional<uint32_t> parse_number(std::string_view text, uint32_t low,
   return static_cast<uint32_t>(value);
 }
 
+}  // namespace
+
 bool is_path_separator(char c) {
 #ifdef _WIN32
   if (c == '\\') return true;
@@ -37,9 +39,8 @@ bool is_path_separator(char c) {
   return c == '/';
 }
 
-}  // namespace
-
-CommandLine parse_command_line(int argc, const char* const* argv) {
+CommandLine parse_command_line(int argc, const char* const* argv,
+                               bool every_name_an_input) {
   if (argc <= 1) return CommandLine{};
 
   CommandLine result;
@@ -47,10 +48,18 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   bool split = false;
   bool simplify = false;
   bool list = false;
+  bool batch = false;
+  std::optional<std::string_view> out_dir;
   std::vector<std::string> files;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
+#ifdef _WIN32
+    if (!options_ended && argument == "/?") {
+      result.request = Request::help;
+      return result;
+    }
+#endif
     if (options_ended || argument.size() < 2 || argument[0] != '-') {
       files.emplace_back(argument);
       continue;
@@ -74,11 +83,17 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       return result;
     }
 
+    const bool takes_value = name == "--max-points" || name == "--out-dir";
+    if (takes_value && !value) {
+      if (i + 1 == argc) return usage_error(option_needs_value(name));
+      value = argv[++i];
+    }
+    if (name == "--out-dir") {
+      if (value->empty()) return usage_error(empty_file_name());
+      out_dir = value;
+      continue;
+    }
     if (name == "--max-points") {
-      if (!value) {
-        if (i + 1 == argc) return usage_error(option_needs_value(name));
-        value = argv[++i];
-      }
       std::optional<uint32_t> capacity = parse_number(
           *value, convert::MIN_TRACK_CAPACITY, convert::MAX_TRACK_CAPACITY);
       if (!capacity) {
@@ -93,6 +108,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
                  : name == "--simplify"              ? &simplify
                  : name == "--keep-routes"           ? &options.keep_routes
                  : name == "--list"                  ? &list
+                 : name == "--batch"                 ? &batch
                  : name == "-q" || name == "--quiet" ? &result.quiet
                                                      : nullptr;
     if (!flag) return usage_error(unknown_option(name));
@@ -109,14 +125,27 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   options.long_route = split      ? convert::LongRoute::split
                        : simplify ? convert::LongRoute::simplify
                                   : convert::LongRoute::cut;
-  if (list) {
-    if (files.empty()) return usage_error(nothing_to_list());
-    result.request = Request::list;
+  // A shortcut that lists lists the files dropped on it.
+  if (every_name_an_input && !list) batch = true;
+  if (list && batch) {
+    return usage_error(options_exclude_each_other("--batch", "--list"));
+  }
+  if (list || batch || files.size() == 1) {
+    // Started from Explorer with no file: nothing was asked for.
+    if (files.empty() && every_name_an_input) return CommandLine{};
+    if (files.empty()) {
+      return usage_error(list ? nothing_to_list()
+                              : option_needs_files("--batch"));
+    }
+    if (list && out_dir) return usage_error(out_dir_needs_batch());
+    result.request = list ? Request::list : Request::batch;
     for (const std::string& file : files) {
       result.listed.push_back(resolve_file_name(file));
     }
+    if (out_dir) result.out_dir = *out_dir;
     return result;
   }
+  if (out_dir) return usage_error(out_dir_needs_batch());
   if (files.size() != 2) {
     return usage_error(wrong_number_of_files(files.size()));
   }

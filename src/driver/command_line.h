@@ -1,7 +1,12 @@
 // The command line: options and an input and an output file name.
 //
 //   rtetrk [options] infile[.gdb] outfile[.gdb]
+//   rtetrk --batch [--out-dir DIR] [options] file[.gdb]...
+//   rtetrk [--out-dir DIR] [options] file[.gdb]
 //   rtetrk --list [options] file[.gdb]...
+//
+// One file name alone is a batch of one. On Windows, "/?" asks for the
+// help, as it does of the system's own tools.
 //
 // Options may stand before, between or after the file names; "--" ends
 // them, so that a file name may begin with '-'. A long option's value
@@ -27,6 +32,7 @@ struct FileNames {
 // What the command line asks for.
 enum class Request {
   convert,
+  batch,
   list,
   help,
   version,
@@ -35,18 +41,30 @@ enum class Request {
 
 struct CommandLine {
   Request request = Request::usage_error;
-  FileNames files;                  // resolved; set for convert
-  std::vector<std::string> listed;  // resolved; set for list
-  convert::TrackOptions options;    // set for convert and list
+  FileNames files;  // resolved; set for convert
+  // Resolved; set for list and batch.
+  std::vector<std::string> listed;
+  // For batch: where the outputs go; empty for beside each input.
+  std::string out_dir;
+  convert::TrackOptions options;  // set for convert and list
   bool quiet = false;
   // For a usage error, the line that names the problem (with its '\n');
-  // empty when no argument was given at all.
+  // empty when no argument was given at all, or, started from Explorer, no
+  // file name.
   std::string problem;
 };
 
 // An empty file name is a usage error, and so is an output name that ends
 // in a path separator: it names a folder, not a file.
-CommandLine parse_command_line(int argc, const char* const* argv);
+// With `every_name_an_input` (a start from Explorer, whose names are the
+// files dropped on the tool), every command line that names files is a
+// batch, as if it held --batch, unless it holds --list; one that names none
+// asks for nothing.
+CommandLine parse_command_line(int argc, const char* const* argv,
+                               bool every_name_an_input = false);
+
+// '/', and on Windows also '\\'.
+bool is_path_separator(char c);
 
 // The argument with ".gdb" appended when it holds no '.' anywhere (directory
 // names included); otherwise the argument unchanged.

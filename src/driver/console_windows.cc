@@ -51,6 +51,16 @@ class ConsoleBuffer : public std::streambuf {
 
 }  // namespace
 
+bool started_from_explorer() {
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) != 1) return false;
+  HWND window = GetConsoleWindow();
+  if (!window || !IsWindowVisible(window)) return false;
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+         GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+}
+
 std::unique_ptr<std::streambuf> console_buffer(unsigned long stream) {
   HANDLE handle = GetStdHandle(static_cast<DWORD>(stream));
   DWORD mode;

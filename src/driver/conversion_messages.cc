@@ -43,12 +43,22 @@ ConversionMessages::ConversionMessages(std::ostream* messages,
 
 void ConversionMessages::link_points_dropped(uint64_t count) {
   if (!messages_) return;
-  if (!once_per_route_) {
-    print_limit_messages(*messages_, count);
-  } else if (!told_) {
-    print_limit_messages(*messages_, 1);
+  if (once_per_route_) {
+    if (told_) return;
+    count = 1;
     told_ = true;
   }
+  if (holding_) {
+    held_ += count;
+  } else {
+    print_limit_messages(*messages_, count);
+  }
+}
+
+void ConversionMessages::release() {
+  holding_ = false;
+  if (messages_) print_limit_messages(*messages_, held_);
+  held_ = 0;
 }
 
 void ConversionMessages::route_cut(std::string_view name, uint64_t dropped) {

@@ -26,6 +26,12 @@ class ConversionMessages : public convert::TrackObserver {
                      std::string output, uint32_t capacity,
                      bool once_per_route = false);
 
+  // From now on the limit messages are counted, not printed, until
+  // release() prints them: in a batch, a file's messages follow the line
+  // that names its output, which is known only at the end.
+  void hold() { holding_ = true; }
+  void release();
+
   void link_points_dropped(uint64_t count) override;
   void route_cut(std::string_view name, uint64_t dropped) override;
 
@@ -36,6 +42,8 @@ class ConversionMessages : public convert::TrackObserver {
   const uint32_t capacity_;
   const bool once_per_route_;
   bool told_ = false;  // the limit message, for the route being read
+  bool holding_ = false;
+  uint64_t held_ = 0;  // limit messages not printed yet
 };
 
 }  // namespace driver

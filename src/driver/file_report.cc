@@ -8,6 +8,14 @@
 
 namespace driver {
 
+FileReport unmatched_pattern(const std::string& pattern) {
+  FileReport report;
+  report.outcome = Outcome::cant_open_input;
+  report.what = pattern;
+  report.why = NO_MATCH_REASON;
+  return report;
+}
+
 FileReport run_guarded(const std::string& what,
                        const std::function<FileReport()>& work) {
   FileReport failed;

@@ -27,9 +27,15 @@ struct FileReport {
     std::string why;
   };
   std::vector<Warning> warnings;
+  // In a batch, the name that the output took; empty until it took one.
+  std::string output;
 
   bool ok() const { return outcome == Outcome::converted; }
 };
+
+// The report of a wildcard pattern that matched no file: its input can't
+// be opened, because there is none.
+FileReport unmatched_pattern(const std::string& pattern);
 
 // Runs `work`, the whole of one file's conversion or listing, and returns
 // its report. When `work` throws, whatever it had open has been closed as

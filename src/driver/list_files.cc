@@ -167,15 +167,17 @@ std::string listed_name(const convert::RouteSummary& route) {
   return "\"" + printable(shown) + "\"...";
 }
 
-int list_files(const std::vector<std::string>& files,
+int list_files(const std::vector<InputName>& files,
                const convert::TrackOptions& options, bool quiet,
                std::ostream& out, std::ostream& err) {
   bool all_whole = true;
   for (size_t i = 0; i < files.size(); ++i) {
     if (i != 0 && !quiet) out << '\n';
-    const std::string& name = files[i];
+    const std::string& name = files[i].name;
     FileReport report =
-        run_guarded(name, [&] { return list_file(name, options, quiet, out); });
+        files[i].unmatched ? unmatched_pattern(name) : run_guarded(name, [&] {
+          return list_file(name, options, quiet, out);
+        });
     if (!report.ok()) {
       report_failure(report, out, err, true);
       all_whole = false;

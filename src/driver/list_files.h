@@ -11,6 +11,7 @@
 #include "convert/listing.h"
 #include "convert/track_options.h"
 #include "convert/track_plan.h"
+#include "driver/platform.h"
 
 namespace driver {
 
@@ -29,9 +30,10 @@ std::string listed_name(const convert::RouteSummary& route);
 // including the end record, and a totals line. A file that can't be read
 // to its end record gets its rows up to there, a diagnostic on `err` and
 // its failure message on `out`; the next file is listed all the same.
+// A pattern that matched nothing fails as a file that can't be opened.
 // With `quiet`, only the failures are reported. Returns the exit status:
 // 0 when every file was whole, 1 otherwise.
-int list_files(const std::vector<std::string>& files,
+int list_files(const std::vector<InputName>& files,
                const convert::TrackOptions& options, bool quiet,
                std::ostream& out, std::ostream& err);
 

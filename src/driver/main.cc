@@ -41,6 +41,10 @@ int run_tool(int argc, const char* const* argv) {
   // pipe: `rtetrk --list big | head`).
   driver::Environment environment;
   environment.terminal = driver::standard_output_is_terminal();
+#ifdef _WIN32
+  environment.explorer_start = driver::started_from_explorer();
+  environment.keyboard = &std::cin;
+#endif
   driver::StandardOutput standard_output(environment.terminal);
   std::streambuf* own = std::cout.rdbuf();
   if (!console_output) std::cout.rdbuf(&standard_output);

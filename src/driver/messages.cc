@@ -1,6 +1,7 @@
 #include "driver/messages.h"
 
 #include "convert/track_options.h"
+#include "driver/diagnostics.h"
 
 namespace driver {
 
@@ -59,7 +60,9 @@ Report report_of(Outcome outcome) {
 }
 
 std::string help_options() {
-  return "       rtetrk --list [options] file[.gdb]...\n"
+  return "       rtetrk --batch [--out-dir DIR] [options] file[.gdb]...\n"
+         "       rtetrk [--out-dir DIR] [options] file[.gdb]\n"
+         "       rtetrk --list [options] file[.gdb]...\n"
          "Converts the routes of a GDB file into tracks that follow their"
          " paths; every\n"
          "other record is copied unchanged.\n"
@@ -67,6 +70,12 @@ std::string help_options() {
          " trip.gdb.\n"
          "\n"
          "Options:\n"
+         "  --batch         convert each file named to NAME-track.gdb beside"
+         " it; a name\n"
+         "                  that is taken is never replaced: NAME-track-2.gdb,"
+         " -3, ...\n"
+         "  --out-dir DIR   with --batch or one file name: put the outputs in"
+         " DIR\n"
          "  --max-points N  a track holds at most N positions, from " +
          std::to_string(convert::MIN_TRACK_CAPACITY) + " to " +
          std::to_string(convert::MAX_TRACK_CAPACITY) +
@@ -87,14 +96,19 @@ std::string help_options() {
          "  -q, --quiet     print nothing about a run that succeeds, warnings"
          " included;\n"
          "                  a failure is always reported\n"
-         "  -h, --help      print this help and exit\n"
+         "  -h, --help      print this help and exit (on Windows also /?)\n"
          "  --version       print the version and exit\n"
          "  --              end the options; a file name may then begin with"
          " '-'\n"
          "\n"
-         "An existing output is replaced without asking. There is no standard"
-         " input or\n"
-         "output stream: '-' is a file called -.gdb.\n"
+         "One file name alone is a batch of one. With two names, an existing"
+         " output is\n"
+         "replaced without asking; convert many files with --batch. There is"
+         " no standard\n"
+         "input or output stream: '-' is a file called -.gdb.\n"
+         "On Windows, --batch, --list and one file name take wildcards (*.gdb),"
+         " and files\n"
+         "dropped on rtetrk.exe are converted as with --batch.\n"
          "Messages go to standard output, details and warnings to standard"
          " error.\n"
          "The README and the manual page (man rtetrk) say more.\n";
@@ -129,8 +143,23 @@ std::string wrong_number_of_files(size_t found) {
   return "Expected two file names, found " + std::to_string(found) + "\n";
 }
 
-std::string nothing_to_list() {
-  return "Option '--list' needs at least one file name\n";
+std::string nothing_to_list() { return option_needs_files("--list"); }
+
+std::string option_needs_files(std::string_view option) {
+  return "Option " + quoted(option) + " needs at least one file name\n";
+}
+
+std::string out_dir_needs_batch() {
+  return "Option '--out-dir' needs '--batch' or a single file name\n";
+}
+
+std::string not_a_folder(std::string_view name) {
+  return quoted(name) + " is not a folder\n";
+}
+
+std::string batch_line(std::string_view input, std::string_view output) {
+  if (output.empty()) return printable_name(input) + ":\n";
+  return printable_name(input) + " -> " + printable_name(output) + "\n";
 }
 
 std::string empty_file_name() { return "Expected a file name, found ''\n"; }

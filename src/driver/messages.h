@@ -30,6 +30,17 @@ constexpr char DONE_MESSAGE[] = "Route->Track conversion done!\n";
 constexpr char ROUTE_POINT_LIMIT_MESSAGE[] =
     "Route point limit reached - track truncated!\n";
 
+// A start from Explorer: what a double-click shows, and the last line of
+// every such start, after which the window waits for Enter.
+constexpr char EXPLORER_INTRODUCTION[] =
+    "rtetrk converts the routes of GDB files into tracks.\n"
+    "Drop GDB files on rtetrk.exe, or on a shortcut to it: each one becomes\n"
+    "NAME-track.gdb beside it, and nothing is ever replaced.\n"
+    "To choose the options, run 'rtetrk --help' in a console.\n";
+constexpr char PRESS_ENTER_MESSAGE[] = "Press Enter to close this window.\n";
+// The reason given for a file name pattern that matches no file.
+constexpr char NO_MATCH_REASON[] = "no file matches";
+
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
@@ -44,7 +55,7 @@ enum class Outcome {
   truncated_or_corrupt,  // the input ends early or a record is broken
   read_error,            // the system failed a read
   write_error,           // writing, finishing or moving the output failed
-  data_after_end,        // converting in place would lose what follows 'V' 
+  data_after_end,        // converting in place would lose what follows 'V'
   out_of_memory,         // more than memory could hold
   unexpected_error,      // anything else that went wrong
 };
@@ -62,6 +73,11 @@ struct Report {
 
 Report report_of(Outcome outcome);
 
+// The line of a batch that names a file's input as given and the output
+// written; for a file that failed before its output was named, the input
+// and a colon.
+std::string batch_line(std::string_view input, std::string_view output);
+
 // The lines that --help prints after the usage line.
 std::string help_options();
 
@@ -75,6 +91,9 @@ std::string options_exclude_each_other(std::string_view first,
                                        std::string_view second);
 std::string wrong_number_of_files(size_t found);
 std::string nothing_to_list();
+std::string option_needs_files(std::string_view option);
+std::string out_dir_needs_batch();
+std::string not_a_folder(std::string_view name);
 std::string empty_file_name();
 std::string names_a_folder(std::string_view name);
 

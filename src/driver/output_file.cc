@@ -139,14 +139,8 @@ bool OutputFile::open(const fs::path& path) {
       break;
   }
 
-  errno = 0;
-  if (!file_system_.create_temporary(folder_, temporary_)) {
-    return fail_with_errno();
-  }
-  unbuffered(temporary_.file);
-  mode_ = Mode::temporary;
-  remove_on_signal(!temporary_.name.empty());
-  final_mode_ = replaces_ ? info.mode : new_file_mode();
+  if (!create_temporary()) return false;
+  if (replaces_) final_mode_ = info.mode;
   if (replaces_ && !keep_owner_and_attributes(info)) {
     discard();
     return false;
@@ -170,10 +164,9 @@ bool OutputFile::keep_owner_and_attributes(const FileInfo& old) {
   if (now.group != old.group) {
     errno = 0;
     if (!file_system_.set_owner(temporary_, -1, old.group)) {
-      not_kept_.push_back(
-          {"group " + std::to_string(old.group),
-           std::error_code(errno != 0 ? errno : EPERM,
-                           std::generic_category())});
+      not_kept_.push_back({"group " + std::to_string(old.group),
+                           std::error_code(errno != 0 ? errno : EPERM,
+                                           std::generic_category())});
     }
   }
   file_system_.copy_attributes(folder_, name_, temporary_, not_kept_);
@@ -202,8 +195,8 @@ std::string OutputFile::failure() const {
 std::vector<std::string> OutputFile::warnings() const {
   std::vector<std::string> lines;
   for (const NotKept& item : not_kept_) {
-    lines.push_back(item.what + " of the replaced file not kept: " +
-                    item.why.message());
+    lines.push_back(item.what +
+                    " of the replaced file not kept: " + item.why.message());
   }
   if (synced_folder_ && !folder_.can_sync) {
     lines.push_back(
@@ -238,22 +231,7 @@ bool OutputFile::commit() {
   // A temporary that is to replace a file is on the device before it takes
   // the file's place; a failed sync is not retried.
   const bool durable = replaces_;
-  errno = 0;
-  if (!file_system_.flush(file)) return fail_with_errno();
-  // The permissions last: a write may take away set-user-ID and
-  // set-group-ID bits. A file system whose files all have the permissions
-  // it was mounted with (FAT, exFAT) may refuse them: a new output then has
-  // what any new file there has, which is no loss worth a warning; a
-  // replaced file's are.
-  FileInfo now;
-  if (final_mode_ != 0 && file_info_of(file, now) && now.mode != final_mode_) {
-    errno = 0;
-    if (!file_system_.set_mode(temporary_, final_mode_) && replaces_) {
-      not_kept_.push_back({"mode " + octal(final_mode_),
-                           std::error_code(errno != 0 ? errno : EPERM,
-                                           std::generic_category())});
-    }
-  }
+  if (!finish_contents(file)) return false;
   errno = 0;
   if (durable && !file_system_.sync(file)) return fail_with_errno();
   if (temporary_.name.empty()) {
@@ -281,6 +259,81 @@ bool OutputFile::commit() {
   if (!synced) fail_with_errno();
   file_system_.close_folder(folder_);
   return synced;
+}
+
+bool OutputFile::finish_contents(std::FILE* file) {
+  errno = 0;
+  if (!file_system_.flush(file)) return fail_with_errno();
+  // The permissions last: a write may take away set-user-ID and
+  // set-group-ID bits. A file system whose files all have the permissions
+  // it was mounted with (FAT, exFAT) may refuse them: a new output then has
+  // what any new file there has, which is no loss worth a warning; a
+  // replaced file's are.
+  FileInfo now;
+  if (final_mode_ != 0 && file_info_of(file, now) && now.mode != final_mode_) {
+    errno = 0;
+    if (!file_system_.set_mode(temporary_, final_mode_) && replaces_) {
+      not_kept_.push_back({"mode " + octal(final_mode_),
+                           std::error_code(errno != 0 ? errno : EPERM,
+                                           std::generic_category())});
+    }
+  }
+  return true;
+}
+
+bool OutputFile::create_temporary() {
+  errno = 0;
+  if (!file_system_.create_temporary(folder_, temporary_)) {
+    return fail_with_errno();
+  }
+  unbuffered(temporary_.file);
+  mode_ = Mode::temporary;
+  remove_on_signal(!temporary_.name.empty());
+  final_mode_ = new_file_mode();
+  return true;
+}
+
+bool OutputFile::open_new(const fs::path& folder) {
+  errno = 0;
+  if (!file_system_.open_folder(folder, folder_)) return fail_with_errno();
+  return create_temporary();
+}
+
+bool OutputFile::commit_new(const std::function<fs::path(uint32_t)>& name_for,
+                            uint32_t& number) {
+  if (mode_ != Mode::temporary || !temporary_.file) return false;
+  std::FILE* const file = temporary_.file;
+  if (!finish_contents(file)) return false;
+  // A named temporary is closed before it is moved, as some systems can't
+  // move an open file; an unnamed one stays open until it has its name.
+  const bool unnamed = temporary_.name.empty();
+  if (!unnamed) {
+    errno = 0;
+    const bool closed = file_system_.close(file);
+    temporary_.file = nullptr;
+    if (!closed) return fail_with_errno();
+  }
+  for (uint32_t n = 1; n != 0; ++n) {
+    const fs::path name = name_for(n);
+    errno = 0;
+    // Neither call replaces a file: each fails with EEXIST instead.
+    const bool named = unnamed ? file_system_.link(folder_, temporary_, name)
+                               : file_system_.rename_no_replace(
+                                     folder_, temporary_.name, name);
+    if (named) {
+      number = n;
+      disarm_cleanup();
+      temporary_.name.clear();
+      // Unbuffered and flushed: the bytes are in the file already.
+      if (temporary_.file) file_system_.close(temporary_.file);
+      temporary_.file = nullptr;
+      discard();
+      return true;
+    }
+    if (errno != EEXIST) return fail_with_errno();
+  }
+  error_ = std::make_error_code(std::errc::file_exists);
+  return false;
 }
 
 void OutputFile::discard() {

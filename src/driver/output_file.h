@@ -52,6 +52,13 @@
 // crash leaves it absent, partly written or whole, and never takes
 // anything that existed.
 //
+// A new output (open_new() and commit_new()) replaces nothing. It is
+// written into a temporary in its folder like any other, and takes its name
+// only when it is complete, by a step that fails rather than replace a
+// file: a link of the unnamed file, or a rename that refuses to replace
+// one. When the name is taken, the next one is tried. Nothing is reserved
+// before then, so a run that ends early leaves no name behind.
+//
 // Every file is opened, created, written, synced, named, moved and removed
 // through the FileSystem given to the constructor, the system's own by
 // default.
@@ -66,6 +73,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -99,6 +107,21 @@ class OutputFile : public gdb::ByteSink {
   // and failure() then say why.
   bool open(const std::filesystem::path& path);
 
+  // Creates the temporary of a new output in `folder` (empty for the
+  // current folder), to be committed with commit_new(). False, with
+  // error() and failure() saying why, if the folder can't be opened or the
+  // temporary can't be created.
+  bool open_new(const std::filesystem::path& folder);
+
+  // Puts a new output in place under the first of the names
+  // `name_for(1)`, `name_for(2)`, ... that nothing has, and sets `number`
+  // to the one it took. Never replaces a file. False if anything failed
+  // (a name taken is no failure: the next is tried), and then no name was
+  // taken.
+  bool commit_new(
+      const std::function<std::filesystem::path(uint32_t)>& name_for,
+      uint32_t& number);
+
   // Writes to the open output; from a successful open() to commit().
   bool write(const uint8_t* data, size_t size) override;
 
@@ -129,6 +152,10 @@ class OutputFile : public gdb::ByteSink {
   // Gives the temporary what can be kept of the replaced file; false if
   // its owner can't be.
   bool keep_owner_and_attributes(const FileInfo& old);
+  // Creates the temporary in the open folder, with a new file's mode.
+  bool create_temporary();
+  // Flushes the temporary and gives it its final permissions.
+  bool finish_contents(std::FILE* file);
   // Keeps errno, or EIO if it is not set, as the error; returns false.
   bool fail_with_errno();
   // While the temporary has a name, a signal that ends the process removes

@@ -38,6 +38,21 @@ bool write_standard_output(const char* data, size_t size, int& error);
 // becomes U+FFFD.
 std::filesystem::path path_from_utf8(const std::string& name);
 
+// A file named on the command line, once its wildcards are expanded.
+struct InputName {
+  std::string name;        // UTF-8
+  bool unmatched = false;  // a pattern that matched no file
+};
+
+// The names of a batch or a listing, in order. On Windows, whose shells
+// pass wildcards on as they are, a name with '*' or '?' in its last
+// component is a pattern: it is replaced by the regular files of its
+// folder whose long names it matches without regard to case, sorted by
+// name, each file once however many patterns match it; a pattern that
+// matches nothing is kept, marked unmatched. Elsewhere the shell has
+// expanded them, and the names are returned as they are.
+std::vector<InputName> expand_wildcards(const std::vector<std::string>& names);
+
 // Opens a file as std::fopen does, with a byte-only `mode` such as "rb".
 // Null on failure.
 std::FILE* open_file(const std::filesystem::path& path, const char* mode);
@@ -152,7 +167,8 @@ class FileSystem {
   // Closes a file. The stream is gone whether or not the close succeeded.
   virtual bool close(std::FILE* file) = 0;
   // Gives an unnamed temporary the name `name` in the folder, as chosen
-  // when it was made; it must still be open.
+  // when it was made; it must still be open. Fails with EEXIST, changing
+  // nothing, if something has that name already.
   virtual bool link(const Folder& folder, Temporary& temporary,
                     const std::filesystem::path& name) = 0;
   // Moves `from` onto `to` in the folder, replacing a file of that name.
@@ -161,6 +177,14 @@ class FileSystem {
   // either way.
   virtual bool rename(const Folder& folder, const std::filesystem::path& from,
                       const std::filesystem::path& to, bool write_through) = 0;
+  // Moves `from` to `to` in the folder unless something has that name
+  // already, in which case it fails with EEXIST and nothing changes:
+  // renameat2 with RENAME_NOREPLACE, or where the file system has no such
+  // rename a link and an unlink; on Windows a move without
+  // MOVEFILE_REPLACE_EXISTING.
+  virtual bool rename_no_replace(const Folder& folder,
+                                 const std::filesystem::path& from,
+                                 const std::filesystem::path& to) = 0;
   // Waits until the folder's entries are on the storage device: fsync of
   // the folder. True where its file system cannot sync a folder (EINVAL);
   // on Windows, where the write-through move does this, it does nothing.
@@ -194,6 +218,9 @@ class SystemFileSystem : public FileSystem {
             const std::filesystem::path& name) override;
   bool rename(const Folder& folder, const std::filesystem::path& from,
               const std::filesystem::path& to, bool write_through) override;
+  bool rename_no_replace(const Folder& folder,
+                         const std::filesystem::path& from,
+                         const std::filesystem::path& to) override;
   bool sync_folder(const Folder& folder) override;
   bool remove(const Folder& folder, const std::filesystem::path& name) override;
 };
@@ -222,6 +249,19 @@ std::wstring wide_from_utf8(const std::string& text);
 // The wide command line arguments of wmain, converted to UTF-8. An unpaired
 // surrogate becomes U+FFFD.
 std::vector<std::string> utf8_arguments(int argc, const wchar_t* const* argv);
+
+// Whether the tool was started from Explorer (a double-click, files dropped
+// on it or on a shortcut to it, Send To) rather than from a console, a
+// script or another program: its console was made for it alone, the
+// console's window is visible, and both standard input and standard
+// output are that console. A start with a hidden console or a redirected
+// stream fails at least one of these.
+bool started_from_explorer();
+
+// Whether `name` matches `pattern`, in which '*' stands for any run of
+// characters and '?' for any one; without regard to case, as the file
+// system compares names.
+bool matches_pattern(const std::wstring& pattern, const std::wstring& name);
 
 // Where `stream` (STD_OUTPUT_HANDLE or STD_ERROR_HANDLE) is a console, a
 // stream buffer that writes UTF-8 text through the console's wide-character

@@ -141,6 +141,12 @@ bool write_standard_output(const char* data, size_t size, int& error) {
 
 fs::path path_from_utf8(const std::string& name) { return fs::path(name); }
 
+std::vector<InputName> expand_wildcards(const std::vector<std::string>& names) {
+  std::vector<InputName> inputs;
+  for (const std::string& name : names) inputs.push_back({name});
+  return inputs;
+}
+
 std::FILE* open_file(const fs::path& path, const char* mode) {
   return std::fopen(path.c_str(), mode);
 }
@@ -353,6 +359,25 @@ bool SystemFileSystem::rename(const Folder& folder, const fs::path& from,
                               const fs::path& to, bool) {
   return renameat(folder.descriptor, from.c_str(), folder.descriptor,
                   to.c_str()) == 0;
+}
+
+bool SystemFileSystem::rename_no_replace(const Folder& folder,
+                                         const fs::path& from,
+                                         const fs::path& to) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+  if (renameat2(folder.descriptor, from.c_str(), folder.descriptor, to.c_str(),
+                RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  // Only a file system without the flag falls back to a link.
+  if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+  if (linkat(folder.descriptor, from.c_str(), folder.descriptor, to.c_str(),
+             0) != 0) {
+    return false;
+  }
+  unlinkat(folder.descriptor, from.c_str(), 0);
+  return true;
 }
 
 bool SystemFileSystem::sync_folder(const Folder& folder) {

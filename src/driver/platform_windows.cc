@@ -5,7 +5,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <set>
 
 #include "driver/platform.h"
 
@@ -86,6 +88,104 @@ fs::path path_from_utf8(const std::string& name) {
 std::FILE* open_file(const fs::path& path, const char* mode) {
   std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
   return _wfopen(path.c_str(), wide_mode.c_str());
+}
+
+namespace {
+
+// The text in capitals, as the file system folds names to compare them.
+std::wstring folded(std::wstring text) {
+  if (!text.empty()) {
+    CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  }
+  return text;
+}
+
+bool is_separator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+// Where the last component of a path begins: after its last separator, or
+// after the colon of a drive ("C:*.gdb").
+size_t last_component(const std::wstring& path) {
+  size_t at = path.size();
+  while (at != 0 && !is_separator(path[at - 1])) --at;
+  if (at == 0 && path.size() >= 2 && path[1] == L':') at = 2;
+  return at;
+}
+
+// The names of the regular files in the folder `prefix` names (empty for
+// the current folder) that `pattern` matches, sorted by name without
+// regard to case. Every long name is listed and matched here: the system's
+// own matching would also match short 8.3 names.
+std::vector<std::wstring> matching_files(const std::wstring& prefix,
+                                         const std::wstring& pattern) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  const std::wstring search = prefix + L"*";
+  HANDLE handle = FindFirstFileExW(search.c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (handle == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (matches_pattern(pattern, found.cFileName)) {
+      names.push_back(found.cFileName);
+    }
+  } while (FindNextFileW(handle, &found));
+  FindClose(handle);
+  std::sort(names.begin(), names.end(),
+            [](const std::wstring& a, const std::wstring& b) {
+              return CompareStringOrdinal(a.data(), static_cast<int>(a.size()),
+                                          b.data(), static_cast<int>(b.size()),
+                                          TRUE) == CSTR_LESS_THAN;
+            });
+  return names;
+}
+
+}  // namespace
+
+bool matches_pattern(const std::wstring& pattern, const std::wstring& name) {
+  const std::wstring p = folded(pattern);
+  const std::wstring s = folded(name);
+  // Greedy, going back to the last '*' on a mismatch.
+  size_t pi = 0, si = 0;
+  size_t star = std::wstring::npos, resume = 0;
+  while (si < s.size()) {
+    if (pi < p.size() && (p[pi] == L'?' || p[pi] == s[si])) {
+      ++pi;
+      ++si;
+    } else if (pi < p.size() && p[pi] == L'*') {
+      star = pi++;
+      resume = si;
+    } else if (star != std::wstring::npos) {
+      pi = star + 1;
+      si = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == L'*') ++pi;
+  return pi == p.size();
+}
+
+std::vector<InputName> expand_wildcards(const std::vector<std::string>& names) {
+  std::vector<InputName> inputs;
+  std::set<std::wstring> taken;  // matched files, folded
+  for (const std::string& name : names) {
+    const std::wstring wide = wide_from_utf8(name);
+    const size_t at = last_component(wide);
+    const std::wstring pattern = wide.substr(at);
+    if (pattern.find_first_of(L"*?") == std::wstring::npos) {
+      inputs.push_back({name});
+      continue;
+    }
+    const std::wstring prefix = wide.substr(0, at);
+    const std::vector<std::wstring> matches = matching_files(prefix, pattern);
+    if (matches.empty()) inputs.push_back({name, true});
+    for (const std::wstring& match : matches) {
+      const std::wstring path = prefix + match;
+      if (!taken.insert(folded(path)).second) continue;
+      inputs.push_back({utf8_from_wide(path)});
+    }
+  }
+  return inputs;
 }
 
 std::vector<std::string> utf8_arguments(int argc, const wchar_t* const* argv) {
@@ -247,6 +347,17 @@ bool SystemFileSystem::rename(const Folder& folder, const fs::path& from,
   if (write_through) flags |= MOVEFILE_WRITE_THROUGH;
   if (MoveFileExW((folder.path / from).c_str(), (folder.path / to).c_str(),
                   flags)) {
+    return true;
+  }
+  errno = errno_of(GetLastError());
+  return false;
+}
+
+bool SystemFileSystem::rename_no_replace(const Folder& folder,
+                                         const fs::path& from,
+                                         const fs::path& to) {
+  if (MoveFileExW((folder.path / from).c_str(), (folder.path / to).c_str(),
+                  0)) {
     return true;
   }
   errno = errno_of(GetLastError());

@@ -224,6 +224,52 @@ TEST(Cli, CtrlCLeavesNoTemporaryBehind) {
   CloseHandle(pipe);
   EXPECT_EQ(gdbtest::listing(dir.path()), std::set<std::string>{});
 }
+
+// What Explorer passes, what cmd passes, and "/?", as a user at Windows
+// gives them.
+TEST(Cli, WindowsStartsOfADroppedFileAPatternAndSlashQuestionMark) {
+  ScopedTempDir dir;
+  for (const char* name : {"a.gdb", "b.gdb", "c.gdb"}) {
+    gdbtest::write_file(dir / name, gdbtest::example_file());
+  }
+  // A dropped file comes as its whole path.
+  Result dropped = run_tool(dir, {dir / "a.gdb"});
+  EXPECT_EQ(dropped.status, EXIT_OK);
+  EXPECT_EQ(
+      dropped.stdout_text,
+      (dir / "a.gdb") + " -> " + (dir / "a-track.gdb") + "\n" + DONE_MESSAGE);
+  fs::remove(dir.path() / "a-track.gdb");
+  Result batch = run_tool(dir, {"--batch", "*.gdb"});
+  EXPECT_EQ(batch.status, EXIT_OK);
+  const std::string done = DONE_MESSAGE;
+  EXPECT_EQ(batch.stdout_text, "a.gdb -> a-track.gdb\n" + done +
+                                   "b.gdb -> b-track.gdb\n" + done +
+                                   "c.gdb -> c-track.gdb\n" + done);
+  EXPECT_EQ(gdbtest::listing(dir.path()).size(), 6u);
+  // The two-name form expands nothing, and neither does the C runtime: the
+  // pattern reaches the tool as it was given.
+  Result two = run_tool(dir, {"*.gdb", "out"});
+  EXPECT_EQ(two.status, EXIT_FAILED);
+  EXPECT_EQ(two.stdout_text, CANT_OPEN_INPUT_MESSAGE);
+  Result help = run_tool(dir, {"/?"});
+  EXPECT_EQ(help.status, EXIT_OK);
+  EXPECT_EQ(help.stdout_text, USAGE_MESSAGE + help_options());
+}
+
+// Started by a program, with redirected streams or a hidden console of its
+// own, the tool never takes itself for started from Explorer: it never
+// waits for Enter.
+TEST(Cli, StartsByAProgramNeverWait) {
+  ScopedTempDir dir;
+  Result redirected = run_tool(dir, {});
+  EXPECT_EQ(redirected.status, EXIT_USAGE);
+  EXPECT_EQ(redirected.stdout_text, USAGE_MESSAGE);
+  // Were it waiting, it would wait on its console for good.
+  gdbtest::ConsoleProgram hidden(tool_binary(), {}, dir.path().parent_path());
+  std::optional<int> status = hidden.wait(20000);
+  ASSERT_TRUE(status) << "the tool waited";
+  EXPECT_EQ(*status, EXIT_USAGE);
+}
 #else
 // The cases below need a POSIX shell: resource limits, named pipes, signals
 // and pipes that close early.

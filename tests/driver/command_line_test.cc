@@ -121,7 +121,14 @@ struct Refused {
 TEST(CommandLine, TableOfUsageErrors) {
   const Refused cases[] = {
       {{}, ""},
-      {{"trip"}, "Expected two file names, found 1\n"},
+      {{"--batch"}, "Option '--batch' needs at least one file name\n"},
+      {{"--batch", "--list", "a"},
+       "Options '--batch' and '--list' exclude each other\n"},
+      {{"--out-dir", "d", "a", "b"},
+       "Option '--out-dir' needs '--batch' or a single file name\n"},
+      {{"--out-dir", "d", "--list", "a"},
+       "Option '--out-dir' needs '--batch' or a single file name\n"},
+      {{"a", "--out-dir"}, "Option '--out-dir' needs a value\n"},
       {{"a", "b", "c"}, "Expected two file names, found 3\n"},
       {{"--split"}, "Expected two file names, found 0\n"},
       {{"--bogus", "a", "b"}, "Unknown option '--bogus'\n"},
@@ -138,6 +145,53 @@ TEST(CommandLine, TableOfUsageErrors) {
     ASSERT_EQ(parsed.request, Request::usage_error);
     EXPECT_EQ(parsed.problem, c.problem);
   }
+}
+
+TEST(CommandLine, BatchesTakeEveryNameAsAnInput) {
+  struct Case {
+    std::vector<const char*> arguments;
+    std::vector<std::string> inputs;
+    std::string out_dir;
+  };
+  const Case cases[] = {
+      {{"trip"}, {"trip.gdb"}, ""},
+      {{"--split", "trip.dat"}, {"trip.dat"}, ""},
+      {{"--out-dir", "d", "trip"}, {"trip.gdb"}, "d"},
+      {{"--batch", "a", "b"}, {"a.gdb", "b.gdb"}, ""},
+      {{"a", "--batch", "b", "c.x", "--out-dir=o"},
+       {"a.gdb", "b.gdb", "c.x"},
+       "o"},
+      {{"--batch", "--", "-a"}, {"-a.gdb"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(shown(c.arguments));
+    CommandLine parsed = parse(c.arguments);
+    ASSERT_EQ(parsed.request, Request::batch);
+    EXPECT_EQ(parsed.listed, c.inputs);
+    EXPECT_EQ(parsed.out_dir, c.out_dir);
+  }
+  // Started from Explorer, two names are two inputs; no name is no batch.
+  std::vector<const char*> argv = {"rtetrk", "--simplify", "a", "b"};
+  CommandLine dropped = parse_command_line(4, argv.data(), true);
+  EXPECT_EQ(dropped.request, Request::batch);
+  EXPECT_EQ(dropped.listed, (std::vector<std::string>{"a.gdb", "b.gdb"}));
+  EXPECT_EQ(dropped.options.long_route, LongRoute::simplify);
+  EXPECT_EQ(parse_command_line(2, argv.data(), true).request,
+            Request::usage_error);
+  std::vector<const char*> listing = {"rtetrk", "--list", "a"};
+  EXPECT_EQ(parse_command_line(3, listing.data(), true).request, Request::list);
+}
+
+TEST(CommandLine, SlashQuestionMarkIsHelpOnWindowsOnly) {
+  CommandLine parsed = parse({"/?"});
+#ifdef _WIN32
+  EXPECT_EQ(parsed.request, Request::help);
+  EXPECT_EQ(parse({"a", "/?", "b"}).request, Request::help);
+  EXPECT_EQ(parse({"--", "/?"}).request, Request::batch);
+#else
+  EXPECT_EQ(parsed.request, Request::batch);
+  EXPECT_EQ(parsed.listed, (std::vector<std::string>{"/?.gdb"}));
+#endif
 }
 
 TEST(CommandLine, MaxPointsTakesOnlyAWholeNumberFromTwoToAMillion) {

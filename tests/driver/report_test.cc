@@ -140,7 +140,7 @@ TEST(Report, NoArgumentsPointsToTheHelp) {
   EXPECT_EQ(r.messages, USAGE_MESSAGE);
   EXPECT_EQ(r.diagnostics, TRY_HELP_MESSAGE);
   // With arguments, the problem line says what is wrong.
-  EXPECT_EQ(run_tool({"a"}).diagnostics, "");
+  EXPECT_EQ(run_tool({"a", "b", "c"}).diagnostics, "");
 }
 
 TEST(Report, NamesThatCannotBeMeantAreUsageErrors) {
@@ -275,7 +275,7 @@ TEST(Report, GuardedWorkReportsWhatEscapesIt) {
     SCOPED_TRACE(c.out);
     FileReport report = run_guarded("trip.gdb", [&] {
       c.fail();
-      return FileReport{Outcome::cant_open_input, "trip.gdb", "gone", {}};
+      return FileReport{Outcome::cant_open_input, "trip.gdb", "gone", {}, ""};
     });
     EXPECT_EQ(report.outcome, c.outcome);
     EXPECT_EQ(report.what, "trip.gdb");

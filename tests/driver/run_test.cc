@@ -72,7 +72,9 @@ TEST(Run, UsageErrorsHelpAndVersionTouchNoFile) {
   };
   const Case cases[] = {
       {{}, EXIT_USAGE, usage},
-      {{trip}, EXIT_USAGE, "Expected two file names, found 1\n" + usage},
+      {{"--out-dir", dir / "none", trip},
+       EXIT_USAGE,
+       "'" + (dir / "none") + "' is not a folder\n" + usage},
       {{trip, out, out},
        EXIT_USAGE,
        "Expected two file names, found 3\n" + usage},

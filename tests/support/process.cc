@@ -131,7 +131,11 @@ ConsoleProgram::ConsoleProgram(const std::string& program,
                                const std::vector<std::string>& arguments,
                                const fs::path& directory)
     : directory_(directory) {
+  // Its console is hidden: a visible console of its own, with the console
+  // as its streams, is how a start from Explorer looks.
   STARTUPINFOW startup = {};
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
   process_ =
       start_program(program, arguments, directory, CREATE_NEW_CONSOLE, startup);
   id_ = GetProcessId(process_);

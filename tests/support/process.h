@@ -23,8 +23,8 @@ ProcessResult run_program(const std::string& program,
                           const std::filesystem::path& directory);
 
 #ifdef _WIN32
-// A program started in a console of its own, to be sent Ctrl-C as a user
-// at that console would. Its standard output goes to that console. Ended by
+// A program started in a hidden console of its own, to be sent Ctrl-C as a
+// user at that console would. Its standard streams are that console. Ended by
 // force if it still runs at the end of the scope.
 class ConsoleProgram {
  public:
