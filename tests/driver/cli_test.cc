@@ -182,9 +182,10 @@ TEST(Cli, FileNamesAreUsedAsGiven) {
 }
 
 #ifdef _WIN32
-// True once `done()` is, checked for at most ten seconds.
+// True once `done()` is, checked for at most thirty seconds: a console
+// of its own can take Wine a while to start on a busy machine.
 bool soon(const std::function<bool()>& done) {
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -217,7 +218,7 @@ TEST(Cli, CtrlCLeavesNoTemporaryBehind) {
     ASSERT_TRUE(soon([&] { return !gdbtest::listing(dir.path()).empty(); }))
         << "no temporary was made";
     ASSERT_TRUE(tool.interrupt(RTETRK_PRESS_CTRL_C));
-    std::optional<int> status = tool.wait(10000);
+    std::optional<int> status = tool.wait(30000);
     ASSERT_TRUE(status) << "the tool did not stop";
     EXPECT_NE(*status, EXIT_OK);
   }
