@@ -8,20 +8,25 @@ namespace gdb {
 
 namespace {
 
-// How long a side that waits for the other keeps looking before it sleeps.
-// Waking a sleeping thread costs more than a block takes to produce or to
-// write, so a wait that ends this soon is spent awake.
+// How long a caller that finds the thread still writing the block before
+// keeps looking before it sleeps. The thread mostly has the block written
+// within that while, sooner than a sleeping caller would be woken. Measured
+// at 256 MiB on a 2-core machine shared with other work (medians of 97
+// rounds): files of mostly waypoints and tracks, whose blocks the caller
+// fills faster than the thread writes them, convert 8% faster with it;
+// files of routes, whose blocks come more slowly, 2% slower, well within
+// the spread between rounds. The writing thread does not look for the next
+// block in this way: doing so as well made both kinds of file slower, by 9%
+// and 4%.
 constexpr std::chrono::microseconds SPIN_TIME(250);
 
-// Waits until `done()` holds or SPIN_TIME has passed; whether it holds.
+// Waits until `done()` holds or SPIN_TIME has passed.
 template <typename Done>
-bool spin_until(Done done) {
+void spin_until(Done done) {
   const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
+  while (!done() && std::chrono::steady_clock::now() <= until) {
     std::this_thread::yield();
   }
-  return true;
 }
 
 }  // namespace
@@ -118,24 +123,14 @@ void ThreadedSink::stop() {
 }
 
 void ThreadedSink::run() {
-  auto has_work = [this] { return pending_.load() || quit_.load(); };
-  // Whether to look for the next block before sleeping: while blocks come
-  // sooner than SPIN_TIME. When they come slowly (the input is slow), the
-  // thread sleeps at once, so that the looking costs nothing.
-  bool spin = true;
+  // The thread sleeps as soon as it has nothing to write.
+  auto has_work = [this] { return pending_ || quit_; };
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (!has_work()) {
-      lock.unlock();
-      spin = spin && spin_until(has_work);
-      lock.lock();
-      if (!spin) {
-        const auto slept = std::chrono::steady_clock::now();
-        thread_asleep_ = true;
-        work_.wait(lock, has_work);
-        thread_asleep_ = false;
-        spin = std::chrono::steady_clock::now() - slept < SPIN_TIME;
-      }
+      thread_asleep_ = true;
+      work_.wait(lock, has_work);
+      thread_asleep_ = false;
     }
     if (!pending_) return;
     // Once a write has failed, no further write is made.

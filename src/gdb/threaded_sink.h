@@ -11,11 +11,10 @@
 // writer waits only when it has filled its block before the thread has
 // written the other.
 //
-// A side that waits for the other keeps looking for a short while before it
-// sleeps: a block takes less time to fill or to write than a sleeping thread
-// takes to be woken, and with a core to spare for each the next block is
-// mostly there within that while. The writing thread stops looking while
-// blocks come more slowly than that.
+// A writer that finds the thread still writing the block before keeps
+// looking for a short while before it sleeps: the thread mostly has it
+// written within that while, sooner than a sleeping writer would be woken.
+// The thread sleeps as soon as it has nothing to write.
 //
 // A write that fails on the thread is reported by the next write() or
 // write_buffer(), or by finish(), which waits until everything handed over
@@ -89,8 +88,9 @@ class ThreadedSink : public ByteSink {
   std::unique_ptr<uint8_t[]> block_;
   size_t block_size_ = 0;
   size_t block_capacity_ = 0;
+  // Read without the lock too, by a caller that waits for the thread.
   std::atomic<bool> pending_{false};
-  std::atomic<bool> quit_{false};
+  bool quit_ = false;
   bool failed_ = false;
   // Which side sleeps on its condition, to be woken by the other.
   bool thread_asleep_ = false;
