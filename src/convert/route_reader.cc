@@ -69,6 +69,13 @@ class PositionRun {
     count_ = 0;
   }
 
+  // Hands over the positions collected so far, then tells the consumer that
+  // a route point's link points begin.
+  void begin_route_point() {
+    hand_over();
+    consumer_.begin_route_point();
+  }
+
   // Positions handed over so far.
   uint64_t handed_over() const { return handed_over_; }
 
@@ -150,6 +157,7 @@ bool read_route_point(gdb::ByteReader& in, gdb::GdbVersion version,
     more = false;
     return true;
   }
+  run.begin_route_point();
   return read_link_points(in, link_points, run) &&
          gdb::skip_bytes(in, ROUTE_POINT_BYTES_AFTER_LINKS) &&
          skip_position_block(in) && skip_position_block(in) &&

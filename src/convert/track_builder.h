@@ -52,6 +52,7 @@ class TrackBuilder : public RouteConsumer {
   void begin_route() override;
   void add_name(std::string_view part) override;
   void add_positions(const Position* positions, size_t count) override;
+  void begin_route_point() override {}
 
   // Writes the track records of the route not yet written. False if a
   // track could not be framed (its length would not fit 32 bits); the

@@ -27,10 +27,15 @@ class Recorder : public RouteConsumer {
     runs.push_back(count);
     positions.insert(positions.end(), run, run + count);
   }
+  void begin_route_point() override {
+    route_points.push_back(positions.size());
+  }
 
   std::vector<std::string> names;
   std::vector<Position> positions;
   std::vector<size_t> runs;
+  // How many positions had come when each route point began.
+  std::vector<size_t> route_points;
 };
 
 // Link points with every flag pattern nearby, some repeated, more of them
@@ -71,6 +76,8 @@ TEST(RouteReader, HandsOverEveryLinkPointInOrderAtEveryBufferSize) {
                              counts));
       EXPECT_EQ(recorder.names, std::vector<std::string>{"Mixed"});
       EXPECT_EQ(recorder.positions, expected);
+      // A, B and C, and not D, whose K of 0 ends the path.
+      EXPECT_EQ(recorder.route_points, (std::vector<size_t>{0, 700, 701}));
       for (size_t run : recorder.runs) EXPECT_LE(run, POSITION_RUN);
       EXPECT_EQ(counts.route_points, 4u);
       EXPECT_EQ(counts.link_points, expected.size());
