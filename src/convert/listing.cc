@@ -40,6 +40,7 @@ class RouteTally : public RouteConsumer {
   }
 
   // Where a route point begins changes nothing that the listing counts.
+  bool wants_route_points() const override { return false; }
   void begin_route_point() override {}
 
   std::string& name() { return name_; }

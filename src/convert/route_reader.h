@@ -57,6 +57,11 @@ class RouteConsumer {
   // repeats included. Positions come in runs of up to POSITION_RUN; the
   // run is lent for the call only.
   virtual void add_positions(const Position* positions, size_t count) = 0;
+  // Whether begin_route_point() is to be called during this route; asked
+  // once, after begin_route(). A consumer that has no use for where route
+  // points begin says no, and gets its positions in runs that go on across
+  // route points, which costs less where route points have few link points.
+  virtual bool wants_route_points() const = 0;
   // A route point with link points (its K is not 0) begins: the next
   // position handed over is its first link point's. Every position of the
   // route points before it has been handed over, so a run of positions never

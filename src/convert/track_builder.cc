@@ -62,10 +62,7 @@ void TrackBuilder::begin_route() {
   leg_start_next_ = false;
 }
 
-void TrackBuilder::begin_route_point() {
-  // Only a simplified route needs its leg starts.
-  leg_start_next_ = options_.long_route == LongRoute::simplify;
-}
+void TrackBuilder::begin_route_point() { leg_start_next_ = true; }
 
 void TrackBuilder::add_name(std::string_view part) {
   name_.append(part.data(), part.size());

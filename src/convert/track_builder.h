@@ -57,6 +57,10 @@ class TrackBuilder : public RouteConsumer {
   void begin_route() override;
   void add_name(std::string_view part) override;
   void add_positions(const Position* positions, size_t count) override;
+  // Only a simplified route needs to know where its route points begin.
+  bool wants_route_points() const override {
+    return options_.long_route == LongRoute::simplify;
+  }
   void begin_route_point() override;
 
   // Writes the track records of the route not yet written. False if a
