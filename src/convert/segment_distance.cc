@@ -224,22 +224,34 @@ uint64_t narrow_code(uint64_t numerator_high, uint64_t numerator_low,
 }
 
 // distance_code() for any numerator (not 0) below 2^130 and denominator
-// below 2^65, by long division a bit at a time.
+// below 2^65.
 uint64_t wide_code(const Wide& numerator, const Wide& denominator) {
+  // M = floor(numerator 2^shift) has 54 + d bits for a denominator of d
+  // bits, at most 119, and floor(M / denominator) lies in [2^53, 2^55).
   const int shift =
       MANTISSA_BITS - bit_length(numerator) + bit_length(denominator);
   bool lost = false;
-  Wide dividend = shift >= 0 ? shift_left(numerator, shift)
-                             : shift_right(numerator, -shift, lost);
-  uint64_t quotient = 0;
-  for (int bit = MANTISSA_BITS; bit >= 0; --bit) {
-    const Wide part = shift_left(denominator, bit);
-    if (compare_wide(dividend, part) >= 0) {
-      dividend = subtract(dividend, part);
-      quotient |= uint64_t{1} << bit;
-    }
+  const Wide m = shift >= 0 ? shift_left(numerator, shift)
+                            : shift_right(numerator, -shift, lost);
+  uint64_t quotient;
+  if (denominator.limb[1] == 0) {
+    uint64_t remainder;
+    quotient = divide_128(m.limb[1], m.limb[0], denominator.limb[0], remainder);
+    return code_of(quotient, shift, lost || remainder != 0);
   }
-  return code_of(quotient, shift, lost || !is_zero(dividend));
+  // A denominator of 65 bits, 2h or 2h + 1: floor(M / 2h), which is
+  // floor(floor(M / 2) / h), is the quotient or one more, as
+  // M / 2h - M / (2h + 1) is below 2^119 / 2^128.
+  const uint64_t half = denominator.limb[0] >> 1 | denominator.limb[1] << 63;
+  uint64_t unused;
+  quotient = divide_128(m.limb[1] >> 1, m.limb[0] >> 1 | m.limb[1] << 63, half,
+                        unused);
+  Wide product = multiply(Wide{{quotient, 0, 0, 0}}, denominator);
+  if (compare_wide(product, m) > 0) {
+    --quotient;
+    product = subtract(product, denominator);
+  }
+  return code_of(quotient, shift, lost || compare_wide(product, m) != 0);
 }
 
 // Whether a coordinate difference lies in [-2^30, 2^30): true of all but

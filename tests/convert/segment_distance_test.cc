@@ -37,6 +37,41 @@ Wide shifted(uint64_t value, int shift) {
 
 Wide power_of_two(int exponent) { return shifted(1, exponent); }
 
+// value 2^shift, for a result below 2^256.
+Wide shifted_left(const Wide& value, int shift) {
+  Wide result;
+  for (int bit = 0; bit + shift < 256; ++bit) {
+    if ((value.limb[bit / 64] >> (bit % 64)) & 1) {
+      result.limb[(bit + shift) / 64] |= uint64_t{1} << ((bit + shift) % 64);
+    }
+  }
+  return result;
+}
+
+// value - 1, for value >= 1.
+Wide minus_one(Wide value) {
+  for (uint64_t& limb : value.limb) {
+    if (limb-- != 0) break;
+  }
+  return value;
+}
+
+// a b + c, for a result below 2^256.
+Wide multiply_add(const Wide& a, uint64_t b, const Wide& c) {
+  Wide result;
+  uint64_t carry = 0;
+  for (int i = 0; i < 4; ++i) {
+    uint64_t high;
+    uint64_t low = multiply_64(a.limb[i], b, high);
+    low += carry;
+    high += low < carry ? 1 : 0;
+    result.limb[i] = low + c.limb[i];
+    high += result.limb[i] < low ? 1 : 0;
+    carry = high;
+  }
+  return result;
+}
+
 SquaredDistance fraction(const Wide& numerator, const Wide& denominator) {
   return {numerator, denominator};
 }
@@ -172,16 +207,8 @@ std::vector<Position> random_triple(std::mt19937_64& random, int kind) {
 TEST(DistanceCode, IsTheLeadingBitsOfTheDistanceAndWhetherThatIsAll) {
   std::mt19937_64 random(2026);
   std::vector<SquaredDistance> distances;
-  auto check = [&distances](const Position& p, const Position& a,
-                            const Position& b) {
-    const SquaredDistance d = squared_distance(p, a, b);
+  auto check_code = [&distances](const SquaredDistance& d) {
     const uint64_t code = distance_code(d);
-    const DistanceKey key = distance_key(p, a, b);
-    EXPECT_EQ(key.code, code);
-    const Wide& denominator = d.denominator;
-    const bool small =
-        denominator.limb[1] == 0 && denominator.limb[0] >> 32 == 0;
-    EXPECT_EQ(key.small_denominator, small ? denominator.limb[0] : 0);
     if (code == 0) {
       EXPECT_EQ(compare(d, fraction(wide(0), wide(1))), 0);
       return;
@@ -193,10 +220,55 @@ TEST(DistanceCode, IsTheLeadingBitsOfTheDistanceAndWhetherThatIsAll) {
     EXPECT_EQ(compare(decoded.low, d) != 0, decoded.inexact);
     distances.push_back(d);
   };
+  auto check = [&check_code](const Position& p, const Position& a,
+                             const Position& b) {
+    const SquaredDistance d = squared_distance(p, a, b);
+    const DistanceKey key = distance_key(p, a, b);
+    EXPECT_EQ(key.code, distance_code(d));
+    const Wide& denominator = d.denominator;
+    const bool small =
+        denominator.limb[1] == 0 && denominator.limb[0] >> 32 == 0;
+    EXPECT_EQ(key.small_denominator, small ? denominator.limb[0] : 0);
+    check_code(d);
+  };
   for (int i = 0; i < 20000 && !HasFailure(); ++i) {
     SCOPED_TRACE(i);
     const std::vector<Position> t = random_triple(random, i % 4);
     check(t[0], t[1], t[2]);
+  }
+  // Fractions of every size that a distance may have, most of them beyond
+  // what positions give at random: numerators up to 2^130, denominators up
+  // to 2^65.
+  auto random_bits = [&random](int bits) {  // of exactly `bits` bits
+    Wide value;
+    for (int i = 0; i < 4; ++i) {
+      const int in_limb = std::min(std::max(bits - 64 * i, 0), 64);
+      if (in_limb != 0) value.limb[i] = random() >> (64 - in_limb);
+    }
+    value.limb[(bits - 1) / 64] |= uint64_t{1} << ((bits - 1) % 64);
+    return value;
+  };
+  for (int i = 0; i < 20000 && !HasFailure(); ++i) {
+    SCOPED_TRACE(i);
+    check_code(fraction(random_bits(1 + static_cast<int>(random() % 130)),
+                        random_bits(1 + static_cast<int>(random() % 65))));
+  }
+  // Numerators at, 1 past, and 2^t past and short of, d m 2^t, for
+  // denominators d of every size and leading bits m: what is left of a
+  // division, or shifted out, is 0 or next to it.
+  for (int i = 0; i < 4000 && !HasFailure(); ++i) {
+    SCOPED_TRACE(i);
+    const int bits = 1 + static_cast<int>(random() % 65);
+    const Wide d = random_bits(bits);
+    const uint64_t m = random() >> 10 | uint64_t{1} << 53;
+    const int t = static_cast<int>(random() % (130 - 54 - bits + 1));
+    const Wide at = multiply_add(d, m, wide(0));
+    const Wide short_of = multiply_add(d, m - 1, minus_one(d));
+    check_code(fraction(shifted_left(at, t), d));
+    check_code(
+        fraction(multiply_add(shifted_left(at, t), 1, power_of_two(t)), d));
+    check_code(fraction(shifted_left(short_of, t), d));
+    check_code(fraction(multiply_add(shifted_left(at, t), 1, wide(1)), d));
   }
   // 1 / L and 1 / (L + 4) for L near 2^63: their leading 54 bits are the
   // same.
