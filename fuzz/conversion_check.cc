@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string_view>
 
 #include "convert/listing.h"
@@ -136,6 +137,10 @@ struct RouteModel {
   std::string_view name;
   std::vector<uint64_t> positions;  // the 8 bytes of each kept position
   uint64_t dropped = 0;             // link points past a cut track's capacity
+  // Unless cutting: for each route point with link points, the index of the
+  // position that its first link point became (itself, or the position it
+  // repeated).
+  std::vector<size_t> leg_starts;
 };
 
 class RouteParser {
@@ -172,6 +177,9 @@ class RouteParser {
         std::memcpy(&position, body_ + at_, 8);
         if (!block()) return std::nullopt;
         keep(route, position, limit);
+        if (j == 0 && !limit) {
+          route.leg_starts.push_back(route.positions.size() - 1);
+        }
       }
       if (!skip(1) || !block() || !block() || !skip(trailer)) {
         return std::nullopt;
@@ -225,19 +233,190 @@ std::optional<RouteModel> model_route(const uint8_t* file, const Frame& frame,
       .parse(version, options);
 }
 
+// Exact arithmetic on unsigned numbers below 2^256, in 32-bit digits, for
+// the model of simplifying. Only what the model needs, done the long way.
+class Natural {
+ public:
+  static constexpr int DIGITS = 8;
+
+  explicit Natural(uint64_t value = 0) {
+    digits_[0] = static_cast<uint32_t>(value);
+    digits_[1] = static_cast<uint32_t>(value >> 32);
+  }
+
+  Natural operator+(const Natural& other) const {
+    Natural sum;
+    uint64_t carry = 0;
+    for (int i = 0; i < DIGITS; ++i) {
+      carry += uint64_t{digits_[i]} + other.digits_[i];
+      sum.digits_[i] = static_cast<uint32_t>(carry);
+      carry >>= 32;
+    }
+    return sum;
+  }
+  // For other <= *this.
+  Natural operator-(const Natural& other) const {
+    Natural difference;
+    int64_t borrow = 0;
+    for (int i = 0; i < DIGITS; ++i) {
+      int64_t digit = int64_t{digits_[i]} - other.digits_[i] - borrow;
+      borrow = digit < 0 ? 1 : 0;
+      difference.digits_[i] = static_cast<uint32_t>(digit + (borrow << 32));
+    }
+    return difference;
+  }
+  Natural operator*(const Natural& other) const {
+    Natural product;
+    for (int i = 0; i < DIGITS; ++i) {
+      uint64_t carry = 0;
+      for (int j = 0; i + j < DIGITS; ++j) {
+        carry +=
+            uint64_t{digits_[i]} * other.digits_[j] + product.digits_[i + j];
+        product.digits_[i + j] = static_cast<uint32_t>(carry);
+        carry >>= 32;
+      }
+    }
+    return product;
+  }
+  int compare(const Natural& other) const {
+    for (int i = DIGITS - 1; i >= 0; --i) {
+      if (digits_[i] != other.digits_[i]) {
+        return digits_[i] < other.digits_[i] ? -1 : 1;
+      }
+    }
+    return 0;
+  }
+  bool is_zero() const { return compare(Natural()) == 0; }
+
+ private:
+  uint32_t digits_[DIGITS] = {};
+};
+
+// A number with its sign.
+struct Signed {
+  bool negative;
+  Natural magnitude;
+};
+
+Signed product(int64_t a, int64_t b) {
+  auto magnitude = [](int64_t v) {
+    return Natural(v < 0 ? 0 - static_cast<uint64_t>(v)
+                         : static_cast<uint64_t>(v));
+  };
+  return {(a < 0) != (b < 0) && a != 0 && b != 0, magnitude(a) * magnitude(b)};
+}
+
+Signed sum(const Signed& a, const Signed& b) {
+  if (a.negative == b.negative) return {a.negative, a.magnitude + b.magnitude};
+  if (a.magnitude.compare(b.magnitude) >= 0) {
+    Natural m = a.magnitude - b.magnitude;
+    return {a.negative && !m.is_zero(), m};
+  }
+  return {b.negative, b.magnitude - a.magnitude};
+}
+
+// The model's squared distance of a position from the closed segment
+// between two others, as numerator / denominator. Along the segment from
+// a to b, with d = b - a and v = p - a, p projects at t = v.d / d.d; its
+// squared distance is |v|^2 for t <= 0 (or d = 0), |p - b|^2 for t >= 1, and
+// |v|^2 - (v.d)^2 / d.d between them.
+struct Distance {
+  Natural numerator;
+  Natural denominator;
+};
+
+int compare(const Distance& x, const Distance& y) {
+  return (x.numerator * y.denominator).compare(y.numerator * x.denominator);
+}
+
+int64_t coordinate(uint64_t position, int which) {
+  uint8_t bytes[8];
+  std::memcpy(bytes, &position, 8);
+  return static_cast<int32_t>(gdb::decode_u32le(bytes + 4 * which));
+}
+
+Distance distance(uint64_t p, uint64_t a, uint64_t b) {
+  const int64_t dx = coordinate(b, 0) - coordinate(a, 0);
+  const int64_t dy = coordinate(b, 1) - coordinate(a, 1);
+  const int64_t vx = coordinate(p, 0) - coordinate(a, 0);
+  const int64_t vy = coordinate(p, 1) - coordinate(a, 1);
+  const int64_t wx = coordinate(p, 0) - coordinate(b, 0);
+  const int64_t wy = coordinate(p, 1) - coordinate(b, 1);
+  const Natural dd = product(dx, dx).magnitude + product(dy, dy).magnitude;
+  const Natural vv = product(vx, vx).magnitude + product(vy, vy).magnitude;
+  const Signed vd = sum(product(vx, dx), product(vy, dy));
+  if (dd.is_zero() || vd.negative || vd.magnitude.is_zero()) {
+    return {vv, Natural(1)};
+  }
+  if (vd.magnitude.compare(dd) >= 0) {
+    return {product(wx, wx).magnitude + product(wy, wy).magnitude, Natural(1)};
+  }
+  return {vv * dd - vd.magnitude * vd.magnitude, dd};
+}
+
+// The positions that simplifying keeps of a route: one removed at a time
+// until `capacity` are left, never the first or the last, a leg start only
+// when nothing else is left, the nearest to the segment between its
+// neighbours first, the earliest of equally near ones first. Candidates are
+// kept in order in a set, and a removal puts its neighbours back with their
+// new distances.
+std::vector<uint64_t> simplified(const RouteModel& route, size_t capacity) {
+  const std::vector<uint64_t>& all = route.positions;
+  const size_t size = all.size();
+  std::vector<bool> leg_start(size, false);
+  for (size_t i : route.leg_starts) leg_start[i] = true;
+  std::vector<size_t> previous(size), next(size);
+  for (size_t i = 0; i < size; ++i) {
+    previous[i] = i - 1;
+    next[i] = i + 1;
+  }
+  struct Candidate {
+    bool leg_start;
+    Distance distance;
+    size_t index;
+  };
+  auto before = [](const Candidate& x, const Candidate& y) {
+    if (x.leg_start != y.leg_start) return y.leg_start;
+    const int order = compare(x.distance, y.distance);
+    return order != 0 ? order < 0 : x.index < y.index;
+  };
+  std::set<Candidate, decltype(before)> candidates(before);
+  std::vector<Distance> current(size);
+  auto add = [&](size_t i) {
+    current[i] = distance(all[i], all[previous[i]], all[next[i]]);
+    candidates.insert({leg_start[i], current[i], i});
+  };
+  for (size_t i = 1; i + 1 < size; ++i) add(i);
+  for (size_t left = size; left > capacity; --left) {
+    const size_t i = candidates.begin()->index;
+    candidates.erase(candidates.begin());
+    next[previous[i]] = next[i];
+    previous[next[i]] = previous[i];
+    for (size_t neighbour : {previous[i], next[i]}) {
+      if (neighbour == 0 || neighbour == size - 1) continue;
+      candidates.erase({leg_start[neighbour], current[neighbour], neighbour});
+      add(neighbour);
+    }
+  }
+  std::vector<uint64_t> kept;
+  for (size_t i = 0; i < size; i = next[i]) kept.push_back(all[i]);
+  return kept;
+}
+
 // A track that a route must become.
 struct ExpectedTrack {
   std::string_view name;  // the route's
   uint32_t number = 1;    // from 2 on, " #<number>" follows the name
   const uint64_t* positions;
   size_t count;
-  // When simplifying, the track holds `subset` of the positions, in order,
-  // the first and the last among them; otherwise exactly the positions.
-  std::optional<size_t> subset;
+  bool simplified = false;  // the route had more positions than a track
 };
 
+// The tracks of a route; a simplified route's positions are put in
+// `simplified_positions`, which the tracks point into.
 std::vector<ExpectedTrack> expected_tracks(
-    const RouteModel& route, const convert::TrackOptions& options) {
+    const RouteModel& route, const convert::TrackOptions& options,
+    std::vector<uint64_t>& simplified_positions) {
   const std::vector<uint64_t>& all = route.positions;
   const size_t capacity = options.capacity;
   std::vector<ExpectedTrack> tracks;
@@ -247,45 +426,19 @@ std::vector<ExpectedTrack> expected_tracks(
     size_t first = 0;
     uint32_t number = 1;
     for (; all.size() - first > capacity; first += capacity - 1) {
-      tracks.push_back(
-          {route.name, number++, all.data() + first, capacity, std::nullopt});
+      tracks.push_back({route.name, number++, all.data() + first, capacity});
     }
-    tracks.push_back({route.name, number, all.data() + first,
-                      all.size() - first, std::nullopt});
+    tracks.push_back(
+        {route.name, number, all.data() + first, all.size() - first});
   } else if (options.long_route == convert::LongRoute::simplify &&
              all.size() > capacity) {
-    tracks.push_back({route.name, 1, all.data(), all.size(), capacity});
+    simplified_positions = simplified(route, capacity);
+    tracks.push_back({route.name, 1, simplified_positions.data(),
+                      simplified_positions.size(), true});
   } else {
-    tracks.push_back({route.name, 1, all.data(), all.size(), std::nullopt});
+    tracks.push_back({route.name, 1, all.data(), all.size()});
   }
   return tracks;
-}
-
-// Whether `track` holds `count` of the expected positions, in order, with
-// their first and last. A position can come back later in a path, so the
-// first and last are matched at the ends and only those between them as a
-// subsequence of the positions between.
-bool is_shape_subset(const uint8_t* track, uint32_t count,
-                     const ExpectedTrack& expected) {
-  auto same = [](const uint8_t* point, const uint64_t& position) {
-    return std::memcmp(point, &position, 8) == 0;
-  };
-  if (count < 2 || expected.count < count) return false;
-  const uint8_t* last = track + TRACK_POINT_BYTES * (count - 1);
-  if (!same(track, expected.positions[0]) ||
-      !same(last, expected.positions[expected.count - 1])) {
-    return false;
-  }
-  size_t next = 1;
-  for (const uint8_t* point = track + TRACK_POINT_BYTES; point != last;
-       point += TRACK_POINT_BYTES, ++next) {
-    while (next < expected.count - 1 &&
-           !same(point, expected.positions[next])) {
-      ++next;
-    }
-    if (next == expected.count - 1) return false;
-  }
-  return true;
 }
 
 // Checks the body of a track against what it must be.
@@ -311,17 +464,15 @@ std::string check_track(const uint8_t* body, size_t length, uint8_t version,
     return "the track's length does not match its point count";
   }
   const uint8_t* point = body + fixed;
-  if (expected.subset) {
-    if (count != *expected.subset || !is_shape_subset(point, count, expected)) {
-      return "the simplified track is not a part of the route's path";
-    }
-  } else {
-    bool same = count == expected.count;
-    for (uint32_t i = 0; same && i < count; ++i) {
-      same = std::memcmp(point + TRACK_POINT_BYTES * i, &expected.positions[i],
-                         8) == 0;
-    }
-    if (!same) return "the track does not hold the positions it should";
+  bool same = count == expected.count;
+  for (uint32_t i = 0; same && i < count; ++i) {
+    same = std::memcmp(point + TRACK_POINT_BYTES * i, &expected.positions[i],
+                       8) == 0;
+  }
+  if (!same) {
+    return expected.simplified
+               ? "the simplified track is not the positions the rule keeps"
+               : "the track does not hold the positions it should";
   }
   for (uint32_t i = 0; i < count; ++i, point += TRACK_POINT_BYTES) {
     if (gdb::decode_u32le(point + 8) != 0) {
@@ -385,12 +536,11 @@ bool plan_matches(const convert::TrackPlan& plan, const RouteModel& route,
     return false;
   }
   for (size_t i = 0; i < tracks.size(); ++i) {
-    uint64_t size = tracks[i].subset ? *tracks[i].subset : tracks[i].count;
     uint64_t planned =
         i + 1 < tracks.size() ? plan.full_track : plan.last_track;
-    if (size != planned) return false;
+    if (tracks[i].count != planned) return false;
   }
-  return (plan.simplified_from != 0) == tracks.back().subset.has_value();
+  return (plan.simplified_from != 0) == tracks.back().simplified;
 }
 
 // The checks for a run that reported success.
@@ -444,7 +594,9 @@ std::string check_converted(const uint8_t* file, size_t size,
     }
     std::optional<RouteModel> route = model_route(file, in, options);
     if (!route) return "a route that does not fit in its record was converted";
-    const std::vector<ExpectedTrack> tracks = expected_tracks(*route, options);
+    std::vector<uint64_t> simplified_positions;
+    const std::vector<ExpectedTrack> tracks =
+        expected_tracks(*route, options, simplified_positions);
     if (listed_route == listed.routes.size() ||
         !listed_name_matches(listed.routes[listed_route], route->name) ||
         !plan_matches(listed.routes[listed_route].plan, *route, tracks)) {

@@ -57,6 +57,17 @@ void add_version_seeds(char version, std::vector<Seed>& seeds) {
        file_of(version,
                {{'R', route("Rep", {{"A", {{1, 2}, {1, 2}, {1, 5}, {1, 5}}},
                                     {"B", {{1, 5}, {1, 2}}}})}})});
+  // A road with an out-and-back side trip, over route points whose first
+  // link points repeat the last of the one before: for simplifying, a tip
+  // whose neighbours coincide, and leg starts that are repeats.
+  seeds.push_back(
+      {v + "-side-trip",
+       file_of(version,
+               {{'R',
+                 route("Trip",
+                       {{"A", {{0, 0}, {10, 0}, {20, 0}}},
+                        {"B", {{20, 0}, {20, 10}, {20, 20}, {20, 10}, {20, 0}}},
+                        {"C", {{20, 0}, {30, 0}, {40, 0}}}})}})});
   // Empty bodies, a route without route points and a route without a name.
   seeds.push_back(
       {v + "-empty-records",

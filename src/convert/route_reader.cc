@@ -69,6 +69,13 @@ class PositionRun {
     count_ = 0;
   }
 
+  // Hands over the positions collected so far, then tells the consumer that
+  // a route point's link points begin.
+  void begin_route_point() {
+    hand_over();
+    consumer_.begin_route_point();
+  }
+
   // Positions handed over so far.
   uint64_t handed_over() const { return handed_over_; }
 
@@ -135,10 +142,11 @@ bool read_link_points(gdb::ByteReader& in, uint32_t count, PositionRun& run) {
   return true;
 }
 
-// Reads one route point. `more` is cleared when its K is 0, which ends the
-// route.
+// Reads one route point, telling the consumer where its link points begin
+// if `tell_start`. `more` is cleared when its K is 0, which ends the route.
 bool read_route_point(gdb::ByteReader& in, gdb::GdbVersion version,
-                      PositionRun& run, RouteCounts& counts, bool& more) {
+                      bool tell_start, PositionRun& run, RouteCounts& counts,
+                      bool& more) {
   uint32_t link_points;
   if (gdb::read_cstring(in, nullptr) < 0 ||
       !gdb::skip_bytes(in, ROUTE_POINT_BYTES_AFTER_NAME) ||
@@ -150,6 +158,7 @@ bool read_route_point(gdb::ByteReader& in, gdb::GdbVersion version,
     more = false;
     return true;
   }
+  if (tell_start) run.begin_route_point();
   return read_link_points(in, link_points, run) &&
          gdb::skip_bytes(in, ROUTE_POINT_BYTES_AFTER_LINKS) &&
          skip_position_block(in) && skip_position_block(in) &&
@@ -176,10 +185,11 @@ bool read_route_fields(gdb::ByteReader& in, gdb::GdbVersion version,
     return false;
   }
   PositionRun run(consumer);
+  const bool tell_starts = consumer.wants_route_points();
   bool more = true;
   bool ok = true;
   for (uint32_t i = 0; ok && i < route_points && more; ++i) {
-    ok = read_route_point(in, version, run, counts, more);
+    ok = read_route_point(in, version, tell_starts, run, counts, more);
   }
   // What was read before a failure is handed over too.
   run.hand_over();

@@ -24,9 +24,10 @@
 // A position block is 8 bytes (two u32 coordinates in a link point), a flag
 // byte, and 8 more bytes only when the flag byte is not 0.
 //
-// The reader only parses: it hands the route's name and the positions of its
-// link points, in order, to a RouteConsumer, and knows nothing of what is
-// made of them. It keeps nothing of a route itself.
+// The reader only parses: it hands the route's name, the positions of its
+// link points in order, and where each route point's link points begin, to
+// a RouteConsumer, and knows nothing of what is made of them. It keeps
+// nothing of a route itself.
 
 #ifndef RTETRK_CONVERT_ROUTE_READER_H_
 #define RTETRK_CONVERT_ROUTE_READER_H_
@@ -56,6 +57,16 @@ class RouteConsumer {
   // repeats included. Positions come in runs of up to POSITION_RUN; the
   // run is lent for the call only.
   virtual void add_positions(const Position* positions, size_t count) = 0;
+  // Whether begin_route_point() is to be called during this route; asked
+  // once, after begin_route(). A consumer that has no use for where route
+  // points begin says no, and gets its positions in runs that go on across
+  // route points, which costs less where route points have few link points.
+  virtual bool wants_route_points() const = 0;
+  // A route point with link points (its K is not 0) begins: the next
+  // position handed over is its first link point's. Every position of the
+  // route points before it has been handed over, so a run of positions never
+  // holds the link points of two route points.
+  virtual void begin_route_point() = 0;
 };
 
 // The most positions handed over in one call.

@@ -4,53 +4,93 @@
 #include <cstddef>
 #include <utility>
 
+#include "convert/segment_distance.h"
+
 namespace convert {
 
 namespace {
 
-int64_t coordinate(uint32_t value) {
-  return static_cast<int64_t>(static_cast<int32_t>(value));
-}
+constexpr uint32_t NONE = UINT32_MAX;
+// Set in the key of a leg start: above every distance code, so that a leg
+// start goes only after every other position.
+constexpr uint64_t LEG_START = uint64_t{1} << 63;
 
-uint64_t magnitude(int64_t value) {
-  return value < 0 ? 0 - static_cast<uint64_t>(value)
-                   : static_cast<uint64_t>(value);
-}
-
-// The differences b - a and c - a; each is less than 2^32 in magnitude.
-struct Sides {
-  int64_t bx, by, cx, cy;
+// A position that may be removed. Its key is the distance_code() of its
+// distance from the segment between its current neighbours, with LEG_START
+// set for a leg start; `denominator` is that distance's denominator when it
+// is below 2^32, else 0.
+struct Candidate {
+  uint64_t key;
+  uint32_t index;
+  uint32_t denominator;
 };
 
-Sides sides(const Position& a, const Position& b, const Position& c) {
-  return {coordinate(b.first) - coordinate(a.first),
-          coordinate(b.second) - coordinate(a.second),
-          coordinate(c.first) - coordinate(a.first),
-          coordinate(c.second) - coordinate(a.second)};
-}
-
-constexpr uint32_t NONE = UINT32_MAX;
-
-// A position that may be removed, with its current area.
-struct Candidate {
-  uint64_t area;
-  uint32_t index;
-
-  // Removed first: the smallest area, then the first position.
-  bool before(const Candidate& other) const {
-    return area != other.area ? area < other.area : index < other.index;
+// The path as a doubly linked list over the positions still in it, and the
+// order in which they go.
+class Links {
+ public:
+  explicit Links(const std::vector<Position>& path)
+      : path_(path), previous_(path.size()), next_(path.size()) {
+    const auto size = static_cast<uint32_t>(path.size());
+    for (uint32_t i = 0; i < size; ++i) {
+      previous_[i] = i == 0 ? NONE : i - 1;
+      next_[i] = i + 1 == size ? NONE : i + 1;
+    }
   }
+
+  uint32_t previous(uint32_t i) const { return previous_[i]; }
+  uint32_t next(uint32_t i) const { return next_[i]; }
+
+  void remove(uint32_t i) {
+    next_[previous_[i]] = next_[i];
+    previous_[next_[i]] = previous_[i];
+  }
+
+  // Position i as a candidate, with its distance from the segment between
+  // its current neighbours; not a leg start.
+  Candidate candidate(uint32_t i) const {
+    const DistanceKey key =
+        distance_key(path_[i], path_[previous_[i]], path_[next_[i]]);
+    return {key.code, i, key.small_denominator};
+  }
+
+  // Whether a goes before b: a position that is not a leg start before one
+  // that is, then the nearer, then the earlier. Keys decide unless they are
+  // the same odd code; then two of the same small denominator have the same
+  // distance (code_fixes_small_fraction), and others are compared in full.
+  // Positions that lie alike between their neighbours, as along a regular
+  // curve, have such equal distances.
+  bool before(const Candidate& a, const Candidate& b) const {
+    if (a.key != b.key) return a.key < b.key;
+    if ((a.key & 1) != 0 &&
+        !(a.denominator != 0 && a.denominator == b.denominator &&
+          code_fixes_small_fraction(a.key & ~LEG_START))) {
+      const int order = compare(distance(a.index), distance(b.index));
+      if (order != 0) return order < 0;
+    }
+    return a.index < b.index;
+  }
+
+ private:
+  SquaredDistance distance(uint32_t i) const {
+    return squared_distance(path_[i], path_[previous_[i]], path_[next_[i]]);
+  }
+
+  const std::vector<Position>& path_;
+  std::vector<uint32_t> previous_;  // NONE before the first
+  std::vector<uint32_t> next_;      // NONE after the last
 };
 
 // A min-heap of candidates that knows where each position's entry is, so
-// that an area can change in place. Four children to a node make it half as
+// that a key can change in place. Four children to a node make it half as
 // deep as a binary heap, with the children side by side in memory.
 class CandidateHeap {
  public:
   static constexpr size_t ARITY = 4;
 
-  explicit CandidateHeap(std::vector<Candidate> candidates, uint32_t positions)
-      : heap_(std::move(candidates)), slot_(positions, NONE) {
+  CandidateHeap(std::vector<Candidate> candidates, uint32_t positions,
+                const Links& order)
+      : order_(order), heap_(std::move(candidates)), slot_(positions, NONE) {
     for (size_t i = 0; i < heap_.size(); ++i) {
       slot_[heap_[i].index] = static_cast<uint32_t>(i);
     }
@@ -69,13 +109,18 @@ class CandidateHeap {
     }
   }
 
-  void change(uint32_t index, uint64_t area) {
-    size_t i = slot_[index];
-    bool smaller = area < heap_[i].area;
-    heap_[i].area = area;
-    if (smaller) {
+  // Gives a position its new distance; a leg start stays one.
+  void change(const Candidate& candidate) {
+    const size_t i = slot_[candidate.index];
+    const uint64_t old = heap_[i].key;
+    const uint64_t key = (old & LEG_START) | candidate.key;
+    heap_[i] = {key, candidate.index, candidate.denominator};
+    if (key < old) {
       sift_up(i);
-    } else {
+    } else if (key > old) {
+      sift_down(i);
+    } else if ((key & 1) != 0 && sift_up(i) == i) {
+      // The same odd code may stand for another distance, nearer or not.
       sift_down(i);
     }
   }
@@ -86,15 +131,17 @@ class CandidateHeap {
     slot_[candidate.index] = static_cast<uint32_t>(i);
   }
 
-  void sift_up(size_t i) {
+  // Returns where the entry ends up.
+  size_t sift_up(size_t i) {
     Candidate moving = heap_[i];
     while (i > 0) {
       size_t parent = (i - 1) / ARITY;
-      if (!moving.before(heap_[parent])) break;
+      if (!order_.before(moving, heap_[parent])) break;
       place(i, heap_[parent]);
       i = parent;
     }
     place(i, moving);
+    return i;
   }
 
   void sift_down(size_t i) {
@@ -106,79 +153,55 @@ class CandidateHeap {
       size_t child = first;
       size_t end = std::min(first + ARITY, size);
       for (size_t other = first + 1; other < end; ++other) {
-        if (heap_[other].before(heap_[child])) child = other;
+        if (order_.before(heap_[other], heap_[child])) child = other;
       }
-      if (!heap_[child].before(moving)) break;
+      if (!order_.before(heap_[child], moving)) break;
       place(i, heap_[child]);
       i = child;
     }
     place(i, moving);
   }
 
+  const Links& order_;
   std::vector<Candidate> heap_;
   std::vector<uint32_t> slot_;  // where each position's entry is, or NONE
 };
 
 }  // namespace
 
-uint64_t triangle_area_portable(const Position& a, const Position& b,
-                                const Position& c) {
-  Sides s = sides(a, b, c);
-  // The cross product is p - q; each product's magnitude fits in 64 bits.
-  uint64_t p = magnitude(s.bx) * magnitude(s.cy);
-  uint64_t q = magnitude(s.by) * magnitude(s.cx);
-  bool p_negative = p != 0 && (s.bx < 0) != (s.cy < 0);
-  bool q_negative = q != 0 && (s.by < 0) != (s.cx < 0);
-  if (p_negative != q_negative) return p + q;
-  return p > q ? p - q : q - p;
-}
-
-uint64_t triangle_area(const Position& a, const Position& b,
-                       const Position& c) {
-#ifdef __SIZEOF_INT128__
-  __extension__ using Int128 = __int128;
-  Sides s = sides(a, b, c);
-  Int128 cross = Int128{s.bx} * s.cy - Int128{s.by} * s.cx;
-  return static_cast<uint64_t>(cross < 0 ? -cross : cross);
-#else
-  return triangle_area_portable(a, b, c);
-#endif
-}
-
-void simplify_path(std::vector<Position>& path, uint32_t capacity) {
+void simplify_path(std::vector<Position>& path, uint32_t capacity,
+                   const std::vector<uint32_t>& leg_starts) {
   if (path.size() <= capacity) return;
-  const uint32_t size = static_cast<uint32_t>(path.size());
-  // The path as a doubly linked list over the positions still in it.
-  std::vector<uint32_t> previous(size), next(size);
-  for (uint32_t i = 0; i < size; ++i) {
-    previous[i] = i == 0 ? NONE : i - 1;
-    next[i] = i + 1 == size ? NONE : i + 1;
-  }
-  auto area_of = [&](uint32_t i) {
-    return triangle_area(path[previous[i]], path[i], path[next[i]]);
-  };
+  const auto size = static_cast<uint32_t>(path.size());
+  const uint32_t last = size - 1;
+  Links links(path);
   // Every position between the ends may go.
   std::vector<Candidate> candidates;
   candidates.reserve(size - 2);
-  for (uint32_t i = 1; i + 1 < size; ++i) candidates.push_back({area_of(i), i});
-  CandidateHeap heap(std::move(candidates), size);
+  auto leg = leg_starts.begin();
+  for (uint32_t i = 1; i < last; ++i) {
+    while (leg != leg_starts.end() && *leg < i) ++leg;
+    const bool leg_start = leg != leg_starts.end() && *leg == i;
+    candidates.push_back(links.candidate(i));
+    if (leg_start) candidates.back().key |= LEG_START;
+  }
+  CandidateHeap heap(std::move(candidates), size, links);
 
-  std::vector<bool> removed(size, false);
   for (uint32_t left = size; left > capacity; --left) {
-    uint32_t i = heap.top().index;
+    const uint32_t i = heap.top().index;
     heap.pop();
-    removed[i] = true;
-    next[previous[i]] = next[i];
-    previous[next[i]] = previous[i];
-    if (previous[previous[i]] != NONE)
-      heap.change(previous[i], area_of(previous[i]));
-    if (next[next[i]] != NONE) heap.change(next[i], area_of(next[i]));
+    links.remove(i);
+    // Until its own change, the second neighbour keeps its old key; where
+    // keys tie it is compared by its new distance, so it is ordered the same
+    // way throughout the first one's change.
+    const uint32_t previous = links.previous(i);
+    const uint32_t next = links.next(i);
+    if (previous != 0) heap.change(links.candidate(previous));
+    if (next != last) heap.change(links.candidate(next));
   }
 
   size_t kept = 0;
-  for (uint32_t i = 0; i < size; ++i) {
-    if (!removed[i]) path[kept++] = path[i];
-  }
+  for (uint32_t i = 0; i != NONE; i = links.next(i)) path[kept++] = path[i];
   path.resize(kept);
 }
 

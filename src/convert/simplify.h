@@ -10,24 +10,19 @@
 
 namespace convert {
 
-// Twice the area of the triangle a, b, c, exactly, taking each position's
-// two coordinates as signed 32-bit values on a plane: the magnitude of the
-// cross product of b - a and c - a. Each of its two products needs 65 bits
-// with its sign, so it is computed in 128 bits; the result fits in 64, since
-// a triangle inside the square of all coordinates has at most half its area.
-uint64_t triangle_area(const Position& a, const Position& b, const Position& c);
-
-// The same, computed without a 128-bit integer type; triangle_area uses it
-// where the compiler has none.
-uint64_t triangle_area_portable(const Position& a, const Position& b,
-                                const Position& c);
-
 // Removes positions from the path until `capacity` are left (capacity >= 2),
-// one at a time: the first and last always stay; of those between, the one
-// whose triangle with its current neighbours has the smallest area goes, and
-// among equal areas the one that comes first in the path. A path of at most
-// `capacity` positions is left as it is.
-void simplify_path(std::vector<Position>& path, uint32_t capacity);
+// one at a time. The first and last positions always stay. A leg start (an
+// index of `leg_starts`, which holds indices of the path in ascending order,
+// repeats allowed) goes only when no other position is left to go. Among the
+// positions that may go, the one nearest to the segment between its current
+// neighbours goes first, and of equally near ones the one that comes first
+// in the path. Distances are squared Euclidean distances to the closed
+// segment, compared exactly (segment_distance.h), so a position at the tip of
+// an out-and-back run, far from the segment between its neighbours, stays
+// while straight runs go. A path of at most `capacity` positions is left as
+// it is.
+void simplify_path(std::vector<Position>& path, uint32_t capacity,
+                   const std::vector<uint32_t>& leg_starts = {});
 
 }  // namespace convert
 

@@ -58,7 +58,11 @@ void TrackBuilder::begin_route() {
   written_ = TrackPlan{};
   written_.tracks = 0;
   too_long_ = false;
+  leg_starts_.clear();
+  leg_start_next_ = false;
 }
+
+void TrackBuilder::begin_route_point() { leg_start_next_ = true; }
 
 void TrackBuilder::add_name(std::string_view part) {
   name_.append(part.data(), part.size());
@@ -77,6 +81,17 @@ void TrackBuilder::add_positions(const Position* positions, size_t count) {
     return;
   }
   reserve_slots(held_ + count);
+  if (leg_start_next_ && count != 0) {
+    // Nothing of a simplified route is written while it is read, so the
+    // store holds every position kept so far. The first link point of the
+    // route point becomes the next one, unless it repeats the last.
+    size_t leg_start = held_;
+    if (held_ != 0 && store_[held_ - 1] == positions[0]) --leg_start;
+    if (leg_starts_.empty() || leg_starts_.back() != leg_start) {
+      leg_starts_.push_back(static_cast<uint32_t>(leg_start));
+    }
+    leg_start_next_ = false;
+  }
   held_ += rule_.keep(positions, count, &store_[held_]);
   if (write_while_reading_ && held_ > options_.capacity &&
       !write_full_tracks()) {
@@ -128,7 +143,7 @@ bool TrackBuilder::finish_route() {
       if (held_ > options_.capacity) written_.simplified_from = held_;
       // The store's slots past the path go, and those the path loses.
       store_.resize(held_);
-      simplify_path(store_, options_.capacity);
+      simplify_path(store_, options_.capacity, leg_starts_);
       held_ = store_.size();
       break;
     case LongRoute::cut:

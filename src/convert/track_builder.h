@@ -5,6 +5,11 @@
 // unless chosen) of them. A route with more kept positions than the capacity
 // is cut at the capacity, or, as chosen in the TrackOptions, split into
 // several connected tracks or simplified into one track of the capacity.
+//
+// A simplified route keeps its leg starts longest (simplify.h): the leg
+// start of a route point is the kept position that its first link point
+// became, that position itself or, when it repeated the position before it
+// and was dropped, that earlier one.
 
 #ifndef RTETRK_CONVERT_TRACK_BUILDER_H_
 #define RTETRK_CONVERT_TRACK_BUILDER_H_
@@ -52,6 +57,11 @@ class TrackBuilder : public RouteConsumer {
   void begin_route() override;
   void add_name(std::string_view part) override;
   void add_positions(const Position* positions, size_t count) override;
+  // Only a simplified route needs to know where its route points begin.
+  bool wants_route_points() const override {
+    return options_.long_route == LongRoute::simplify;
+  }
+  void begin_route_point() override;
 
   // Writes the track records of the route not yet written. False if a
   // track could not be framed (its length would not fit 32 bits); the
@@ -89,6 +99,11 @@ class TrackBuilder : public RouteConsumer {
   size_t held_ = 0;
   TrackPlan written_;      // of this route, as far as written
   bool too_long_ = false;  // a track of this route could not be framed
+  // When simplifying: the indices in the store of the route's leg starts,
+  // ascending and each once, and whether a route point has begun whose first
+  // link point has not come yet.
+  std::vector<uint32_t> leg_starts_;
+  bool leg_start_next_ = false;
 };
 
 }  // namespace convert

@@ -15,9 +15,12 @@ using gdbtest::LinkPoint;
 using gdbtest::RoutePoint;
 using gdbtest::Streams;
 
-// Keeps everything it is handed.
+// Keeps everything it is handed; told where route points begin if it
+// `wants` to be.
 class Recorder : public RouteConsumer {
  public:
+  explicit Recorder(bool wants = true) : wants_(wants) {}
+
   void begin_route() override { names.emplace_back(); }
   void add_name(std::string_view part) override {
     ASSERT_TRUE(positions.empty());  // the whole name comes first
@@ -27,10 +30,19 @@ class Recorder : public RouteConsumer {
     runs.push_back(count);
     positions.insert(positions.end(), run, run + count);
   }
+  bool wants_route_points() const override { return wants_; }
+  void begin_route_point() override {
+    route_points.push_back(positions.size());
+  }
 
   std::vector<std::string> names;
   std::vector<Position> positions;
   std::vector<size_t> runs;
+  // How many positions had come when each route point began.
+  std::vector<size_t> route_points;
+
+ private:
+  bool wants_;
 };
 
 // Link points with every flag pattern nearby, some repeated, more of them
@@ -71,10 +83,40 @@ TEST(RouteReader, HandsOverEveryLinkPointInOrderAtEveryBufferSize) {
                              counts));
       EXPECT_EQ(recorder.names, std::vector<std::string>{"Mixed"});
       EXPECT_EQ(recorder.positions, expected);
+      // A, B and C, and not D, whose K of 0 ends the path; each after the
+      // positions of those before.
+      EXPECT_EQ(recorder.route_points, (std::vector<size_t>{0, 700, 701}));
       for (size_t run : recorder.runs) EXPECT_LE(run, POSITION_RUN);
       EXPECT_EQ(counts.route_points, 4u);
       EXPECT_EQ(counts.link_points, expected.size());
       EXPECT_EQ(s.next(), 0x99);
+    }
+  }
+}
+
+TEST(RouteReader, RunsGoAcrossRoutePointsForAConsumerThatDoesNotAskForThem) {
+  const std::vector<RoutePoint> points = {{"A", mixed_links(300, 0)},
+                                          {"B", mixed_links(1, 5000)},
+                                          {"C", mixed_links(300, 9000)}};
+  const Bytes body = gdbtest::route_body('l', "R", points);
+  for (bool wants : {false, true}) {
+    SCOPED_TRACE(wants);
+    Streams s(body, 64);
+    Recorder recorder(wants);
+    RouteCounts counts;
+    ASSERT_TRUE(read_route(s.in, static_cast<uint32_t>(body.size()), 'l',
+                           recorder, counts));
+    ASSERT_EQ(recorder.positions.size(), 601u);
+    if (wants) {
+      // Every route point begins a run.
+      EXPECT_EQ(recorder.runs,
+                (std::vector<size_t>{POSITION_RUN, 300 - POSITION_RUN, 1,
+                                     POSITION_RUN, 300 - POSITION_RUN}));
+      EXPECT_EQ(recorder.route_points, (std::vector<size_t>{0, 300, 301}));
+    } else {
+      EXPECT_EQ(recorder.runs, (std::vector<size_t>{POSITION_RUN, POSITION_RUN,
+                                                    601 - 2 * POSITION_RUN}));
+      EXPECT_TRUE(recorder.route_points.empty());
     }
   }
 }

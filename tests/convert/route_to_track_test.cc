@@ -402,6 +402,41 @@ TEST(ConvertRoute, SimplifiedRouteKeepsItsCornerAndEndsAtTheCapacity) {
   }
 }
 
+TEST(ConvertRoute, SimplifiedRouteKeepsTheLegStartsOfItsRoutePoints) {
+  // Nine positions in a line, 10 apart: each is as near to the segment
+  // between its neighbours as any other. B's first link point repeats A's
+  // last, so B's leg start is (20, 0); D's only link point and E's first
+  // repeat C's last, (60, 0), which is the leg start of both.
+  const std::vector<RoutePoint> points = {
+      {"A", {{0, 0}, {10, 0}, {20, 0}}},  {"B", {{20, 0}, {30, 0}, {40, 0}}},
+      {"C", {{50, 0}, {60, 0}}},          {"D", {{60, 0}}},
+      {"E", {{60, 0}, {70, 0}, {80, 0}}},
+  };
+  const Bytes route = gdbtest::route_body('m', "Legs", points);
+  struct Case {
+    uint32_t capacity;
+    std::vector<TrackPoint> kept;
+  };
+  const Case cases[] = {
+      // Every position that is not a leg start goes first, the earliest
+      // first, then the earliest leg start.
+      {5, {{0, 0}, {20, 0}, {50, 0}, {60, 0}, {80, 0}}},
+      {4, {{0, 0}, {50, 0}, {60, 0}, {80, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.capacity);
+    for (size_t buffer_size : {1, 64}) {
+      TrackOptions options;
+      options.capacity = c.capacity;
+      options.long_route = LongRoute::simplify;
+      Converted converted =
+          convert('m', route, RouteRun().with(options).buffer(buffer_size));
+      ASSERT_TRUE(converted.ok);
+      EXPECT_EQ(converted.output, track_record('m', "Legs", c.kept));
+    }
+  }
+}
+
 TEST(TrackRecordLength, IsTheNumberOfBodyBytesWritten) {
   const Position positions[] = {{1, 2}, {3, 4}, {5, 6}};
   for (char version : {'k', 'l', 'm'}) {

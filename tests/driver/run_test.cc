@@ -149,8 +149,9 @@ TEST(Run, OptionsShapeTheTracksOfALongRoute) {
        {{"Trip", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
         {"Trip #2", {{3, 0}, {3, 3}, {3, 6}}}},
        ""},
-      // Both positions between on the first leg have area 0; the earlier
-      // goes first.
+      // (1, 0), (2, 0) and (3, 3) lie on the segments between their
+      // neighbours, and (3, 0), where B begins, is a leg start: the first
+      // two go.
       {{"--simplify", "--max-points", "4"},
        false,
        {{"Trip", {{0, 0}, {3, 0}, {3, 3}, {3, 6}}}},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 
 #include "fuzz/seeds.h"
@@ -172,6 +173,42 @@ TEST(ConversionCheck, SimplifiedPathMayPassItsLastPositionEarlier) {
                         track.end()),
             run.output.end());
   EXPECT_EQ(check_conversion(file.data(), file.size(), settings), "");
+}
+
+// Routes of several route points whose positions repeat, lie in line, tie
+// in distance or lie near the corners of the coordinate range: each
+// simplified track holds exactly the positions that the checks' own model of
+// the rule keeps.
+TEST(ConversionCheck, SimplifiedTracksAreThoseOfTheModel) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const bool wide = round % 3 == 0;
+    auto coordinate = [&random, wide] {
+      const uint32_t value = static_cast<uint32_t>(random());
+      return wide ? (value % 2 ? INT32_MAX - value % 8 : INT32_MIN + value % 8)
+                  : value % 7;
+    };
+    std::vector<gdbtest::RoutePoint> points(1 + random() % 6);
+    gdbtest::LinkPoint last;
+    for (gdbtest::RoutePoint& point : points) {
+      point.links.resize(1 + random() % 8);
+      for (gdbtest::LinkPoint& link : point.links) {
+        // One in four repeats the link point before it.
+        if (random() % 4 != 0) last = {coordinate(), coordinate()};
+        link = last;
+      }
+    }
+    const Bytes file = gdbtest::Builder()
+                           .bytes(gdbtest::preamble('m'))
+                           .record('R', gdbtest::route_body('m', "R", points))
+                           .record('V', {0})
+                           .build();
+    const RunSettings settings = with_options(
+        LongRoute::simplify, 2 + static_cast<uint32_t>(random() % 8),
+        random() % 2 == 0);
+    ASSERT_EQ(check_conversion(file.data(), file.size(), settings), "");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+// Times the simplification of one long path and measures its memory:
+//
+//   simplify_bench SHAPE [POSITIONS [CAPACITY [RUNS]]]
+//
+// SHAPE is one of
+//   line     positions evenly spaced along one straight line;
+//   walk     a random walk, each step up to 1000 units along each axis;
+//   spiral   a spiral that winds outwards, about 100 units between positions;
+//   zigzag   positions alternately on either side of a line, each further
+//            from it than the one before.
+// POSITIONS (1000000 by default, all distinct from their neighbours) are
+// simplified to CAPACITY (10000) RUNS times (5), each time from a fresh copy
+// of the path. Prints one line:
+//
+//   SHAPE MEDIAN_MS PEAK_KIB
+//
+// MEDIAN_MS is the median processor time of one simplification (the time
+// the process ran, which other work on a shared machine inflates less than
+// the time on the clock); PEAK_KIB is how far the process's peak resident
+// memory rose above what it held just before the first simplification (read
+// from /proc/self/status; 0 where there is none).
+//
+// Run one shape a process, so that each peak is that shape's own;
+// bench/simplify.sh does that for this code and for an earlier revision's.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "convert/simplify.h"
+
+namespace {
+
+using convert::Position;
+
+Position at(int64_t first, int64_t second) {
+  return {static_cast<uint32_t>(static_cast<int32_t>(first)),
+          static_cast<uint32_t>(static_cast<int32_t>(second))};
+}
+
+// splitmix64: the same walk on every platform.
+uint64_t next_random(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15u);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+bool make_path(const std::string& shape, uint32_t count,
+               std::vector<Position>& path) {
+  path.clear();
+  path.reserve(count);
+  if (shape == "line") {
+    for (int64_t i = 0; i < count; ++i) {
+      path.push_back(at(-1000000000 + 3 * i, -500000000 + 2 * i));
+    }
+  } else if (shape == "walk") {
+    uint64_t state = 42;
+    int64_t x = 0, y = 0;
+    path.push_back(at(x, y));
+    while (path.size() < count) {
+      const uint64_t r = next_random(state);
+      const int64_t dx = static_cast<int64_t>(r % 2001) - 1000;
+      const int64_t dy = static_cast<int64_t>((r >> 32) % 2001) - 1000;
+      if (dx == 0 && dy == 0) continue;
+      x += dx;
+      y += dy;
+      path.push_back(at(x, y));
+    }
+  } else if (shape == "spiral") {
+    // Radius 1000 + 20 a, with arcs of about 100 units between positions.
+    double angle = 0;
+    while (path.size() < count) {
+      const double radius = 1000 + 20 * angle;
+      const Position next = at(std::llround(radius * std::cos(angle)),
+                               std::llround(radius * std::sin(angle)));
+      if (path.empty() || path.back() != next) path.push_back(next);
+      angle += 100 / radius;
+    }
+  } else if (shape == "zigzag") {
+    for (int64_t i = 0; i < count; ++i) {
+      path.push_back(at(-1000000000 + 1000 * i, (i % 2 ? 1 : -1) * 100 * i));
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A field of /proc/self/status in KiB, or 0.
+uint64_t status_kib(const char* field) {
+  std::FILE* file = std::fopen("/proc/self/status", "r");
+  if (!file) return 0;
+  char line[256];
+  uint64_t value = 0;
+  const size_t length = std::strlen(field);
+  while (std::fgets(line, sizeof line, file)) {
+    if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+      value = std::strtoull(line + length + 1, nullptr, 10);
+      break;
+    }
+  }
+  std::fclose(file);
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 5) {
+    std::fprintf(stderr,
+                 "usage: simplify_bench line|walk|spiral|zigzag [POSITIONS "
+                 "[CAPACITY [RUNS]]]\n");
+    return 2;
+  }
+  const std::string shape = argv[1];
+  const auto count = static_cast<uint32_t>(
+      argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1000000);
+  const auto capacity = static_cast<uint32_t>(
+      argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 10000);
+  const int runs = argc > 4 ? std::atoi(argv[4]) : 5;
+  std::vector<Position> original;
+  if (!make_path(shape, count, original) || capacity < 2 || runs < 1) {
+    std::fprintf(stderr, "simplify_bench: bad arguments\n");
+    return 2;
+  }
+
+  std::vector<double> times;
+  uint64_t peak = 0;
+  std::vector<Position> path;
+  for (int run = 0; run < runs; ++run) {
+    path = original;
+    const uint64_t before = status_kib("VmRSS");
+    const std::clock_t start = std::clock();
+    convert::simplify_path(path, capacity);
+    const std::clock_t end = std::clock();
+    if (run == 0) {
+      const uint64_t high = status_kib("VmHWM");
+      peak = high > before ? high - before : 0;
+    }
+    times.push_back(1000.0 * static_cast<double>(end - start) / CLOCKS_PER_SEC);
+  }
+  std::sort(times.begin(), times.end());
+  const double median =
+      runs % 2 ? times[runs / 2] : (times[runs / 2 - 1] + times[runs / 2]) / 2;
+  std::printf("%s %.1f %llu\n", shape.c_str(), median,
+              static_cast<unsigned long long>(peak));
+  // What was kept, so that the work is used and two builds can be told
+  // apart by their results.
+  uint64_t checksum = 0;
+  for (const Position& p : path)
+    checksum = checksum * 31 + (p.first ^ p.second);
+  std::fprintf(stderr, "%s: %llu positions kept, checksum %llu\n",
+               shape.c_str(), static_cast<unsigned long long>(path.size()),
+               static_cast<unsigned long long>(checksum));
+  return 0;
+}
