@@ -8,6 +8,19 @@ int64_t coordinate(uint32_t value) {
   return static_cast<int64_t>(static_cast<int32_t>(value));
 }
 
+// The segment from a to b and the position p, both seen from a: b - a and
+// p - a, each coordinate's difference below 2^32 in magnitude.
+struct Offsets {
+  int64_t dx, dy, vx, vy;
+};
+
+Offsets offsets_of(const Position& p, const Position& a, const Position& b) {
+  return {coordinate(b.first) - coordinate(a.first),
+          coordinate(b.second) - coordinate(a.second),
+          coordinate(p.first) - coordinate(a.first),
+          coordinate(p.second) - coordinate(a.second)};
+}
+
 uint64_t magnitude(int64_t value) {
   return value < 0 ? 0 - static_cast<uint64_t>(value)
                    : static_cast<uint64_t>(value);
@@ -331,10 +344,7 @@ uint64_t divide_128(uint64_t high, uint64_t low, uint64_t divisor,
 
 SquaredDistance squared_distance(const Position& p, const Position& a,
                                  const Position& b) {
-  const int64_t dx = coordinate(b.first) - coordinate(a.first);
-  const int64_t dy = coordinate(b.second) - coordinate(a.second);
-  const int64_t vx = coordinate(p.first) - coordinate(a.first);
-  const int64_t vy = coordinate(p.second) - coordinate(a.second);
+  const auto [dx, dy, vx, vy] = offsets_of(p, a, b);
   SquaredDistance distance;
   distance.denominator.limb[0] = 1;
   // Onto a or before it; this takes in a and b coinciding too.
@@ -342,8 +352,9 @@ SquaredDistance squared_distance(const Position& p, const Position& a,
     distance.numerator = squared_length(vx, vy);
     return distance;
   }
-  const int64_t wx = coordinate(p.first) - coordinate(b.first);
-  const int64_t wy = coordinate(p.second) - coordinate(b.second);
+  // p - b, as each coordinate is: below 2^32 in magnitude.
+  const int64_t wx = vx - dx;
+  const int64_t wy = vy - dy;
   if (sign_of_sum(product(wx, dx), product(wy, dy)) >= 0) {
     distance.numerator = squared_length(wx, wy);
     return distance;
@@ -373,10 +384,7 @@ uint64_t distance_code(const SquaredDistance& distance) {
 
 DistanceKey distance_key(const Position& p, const Position& a,
                          const Position& b) {
-  const int64_t dx = coordinate(b.first) - coordinate(a.first);
-  const int64_t dy = coordinate(b.second) - coordinate(a.second);
-  const int64_t vx = coordinate(p.first) - coordinate(a.first);
-  const int64_t vy = coordinate(p.second) - coordinate(a.second);
+  const auto [dx, dy, vx, vy] = offsets_of(p, a, b);
   if (!(within_quarter(dx) && within_quarter(dy) && within_quarter(vx) &&
         within_quarter(vy))) {
     return wide_key(p, a, b);

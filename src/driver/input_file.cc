@@ -23,7 +23,8 @@ InputFile::InputFile(const fs::path& path) {
     return;
   }
   std::setvbuf(file_, nullptr, _IONBF, 0);
-  identity_ = identity_of(file_);
+  FileInfo info;
+  if (file_info_of(file_, info)) identity_ = info.identity;
   if (fs::is_regular_file(status)) {
     uintmax_t size = fs::file_size(path, error);
     if (!error) regular_size_ = size;

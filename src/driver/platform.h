@@ -68,9 +68,6 @@ struct FileIdentity {
   }
 };
 
-// The identity of an open file; nothing where the system can't tell.
-std::optional<FileIdentity> identity_of(std::FILE* file);
-
 // The folder in which the output is made, held open: every file below is
 // named in it, so that a folder renamed during a run, or a path near the
 // system's limit, changes nothing.

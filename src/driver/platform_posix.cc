@@ -151,12 +151,6 @@ std::FILE* open_file(const fs::path& path, const char* mode) {
   return std::fopen(path.c_str(), mode);
 }
 
-std::optional<FileIdentity> identity_of(std::FILE* file) {
-  FileInfo info;
-  if (!file_info_of(file, info)) return std::nullopt;
-  return info.identity;
-}
-
 bool file_info_of(std::FILE* file, FileInfo& info) {
   struct stat st;
   if (fstat(fileno(file), &st) != 0) return false;

@@ -243,12 +243,6 @@ std::FILE* create_new(const fs::path& path) {
 
 }  // namespace
 
-std::optional<FileIdentity> identity_of(std::FILE* file) {
-  FileInfo info;
-  if (!file_info_of(file, info)) return std::nullopt;
-  return info.identity;
-}
-
 bool file_info_of(std::FILE* file, FileInfo& info) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   return handle != INVALID_HANDLE_VALUE && info_of_handle(handle, info);
