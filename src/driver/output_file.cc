@@ -14,20 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int MAX_LINKS_FOLLOWED = 40;
-
-// The file that a name finally refers to, following symbolic links; for a
-// dangling link, the name it points to.
-fs::path follow_links(fs::path path) {
-  std::error_code error;
-  for (int i = 0; i < MAX_LINKS_FOLLOWED && fs::is_symlink(path, error); ++i) {
-    fs::path link = fs::read_symlink(path, error);
-    if (error) break;
-    path = link.is_absolute() ? link : path.parent_path() / link;
-  }
-  return path;
-}
-
 // Signals that end the process while a named temporary exists. Their
 // handler removes the temporary, then lets the signal end the process as it
 // would have. On Windows, Ctrl-C and Ctrl-Break arrive as SIGINT and
@@ -97,19 +83,37 @@ OutputFile::OutputFile(FileSystem& file_system) : file_system_(file_system) {}
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::open(const fs::path& path) {
-  const fs::path target = follow_links(path);
+  fs::path target;
+  std::optional<FileIdentity> linked;
+  errno = 0;
+  switch (follow_output_link(path, target, linked)) {
+    case LinkTarget::found:
+      break;
+    case LinkTarget::dangling:
+      error_ = std::make_error_code(std::errc::no_such_file_or_directory);
+      failure_ =
+          "it is a symbolic link to a file that does not exist, and is not "
+          "written through";
+      return false;
+    case LinkTarget::failed:
+      return fail_with_errno();
+  }
   name_ = target.filename();
   if (name_.empty() || name_ == "." || name_ == "..") {
     error_ = std::make_error_code(std::errc::is_a_directory);
     return false;
   }
-  errno = 0;
-  if (!file_system_.open_folder(target.parent_path(), folder_)) {
-    return fail_with_errno();
-  }
+  if (!open_folder(target.parent_path())) return false;
   FileInfo info;
   errno = 0;
   if (!file_system_.file_info(folder_, name_, info)) return fail_with_errno();
+  // The file that the link led to must still be the one there.
+  if (linked &&
+      (info.type == FileInfo::Type::none || !(info.identity == *linked))) {
+    error_ = std::make_error_code(std::errc::resource_unavailable_try_again);
+    failure_ = "the symbolic link changed while it was followed";
+    return false;
+  }
   switch (info.type) {
     case FileInfo::Type::directory:
       error_ = std::make_error_code(std::errc::is_a_directory);
@@ -126,11 +130,21 @@ bool OutputFile::open(const fs::path& path) {
       return true;
     case FileInfo::Type::regular: {
       // An existing output must be writable, as if it were opened for
-      // writing; "r+b" checks that without changing it.
+      // writing; "r+b" checks that without changing it. What it has beyond
+      // its contents is read now, before any input is: where that can't
+      // be, it is not replaced.
       errno = 0;
       std::FILE* probe = file_system_.open(folder_, name_, "r+b");
       if (!probe) return fail_with_errno();
+      errno = 0;
+      const bool read = file_system_.read_attributes(probe, attributes_);
+      if (!read) fail_with_errno();
       file_system_.close(probe);
+      if (!read) {
+        failure_ = "its extended attributes could not be read (" +
+                   error_.message() + "); it was left alone";
+        return false;
+      }
       replaces_ = true;
       replaced_ = info.identity;
       break;
@@ -141,14 +155,14 @@ bool OutputFile::open(const fs::path& path) {
 
   if (!create_temporary()) return false;
   if (replaces_) final_mode_ = info.mode;
-  if (replaces_ && !keep_owner_and_attributes(info)) {
+  if (replaces_ && !keep_owner(info)) {
     discard();
     return false;
   }
   return true;
 }
 
-bool OutputFile::keep_owner_and_attributes(const FileInfo& old) {
+bool OutputFile::keep_owner(const FileInfo& old) {
   FileInfo now;
   if (!file_info_of(temporary_.file, now)) return true;  // nothing to keep
   if (now.owner != old.owner) {
@@ -169,7 +183,21 @@ bool OutputFile::keep_owner_and_attributes(const FileInfo& old) {
                                            std::generic_category())});
     }
   }
-  file_system_.copy_attributes(folder_, name_, temporary_, not_kept_);
+  return true;
+}
+
+bool OutputFile::open_folder(const fs::path& path) {
+  errno = 0;
+  if (!file_system_.open_folder(path, folder_)) return fail_with_errno();
+  // Nothing could take the output's name there, and a temporary named
+  // there could never be removed.
+  if (folder_.append_only) {
+    error_ = std::make_error_code(std::errc::operation_not_permitted);
+    failure_ =
+        "its folder is append-only or immutable, so no file in it can be "
+        "replaced or renamed";
+    return false;
+  }
   return true;
 }
 
@@ -203,6 +231,11 @@ std::vector<std::string> OutputFile::warnings() const {
         "the folder could not be opened to be synced, so the new file may "
         "not survive a crash of the system: " +
         folder_.sync_error.message());
+  } else if (folder_sync_error_) {
+    lines.push_back(
+        "the new file is in place, but the folder could not be synced, so "
+        "it may not survive a crash of the system: " +
+        folder_sync_error_.message());
   }
   return lines;
 }
@@ -234,17 +267,26 @@ bool OutputFile::commit() {
   if (!finish_contents(file)) return false;
   errno = 0;
   if (durable && !file_system_.sync(file)) return fail_with_errno();
-  if (temporary_.name.empty()) {
+  const bool unnamed = temporary_.name.empty();
+  if (!unnamed) {
+    // Some systems can't move a file that is still open.
     errno = 0;
-    if (!file_system_.link(folder_, temporary_, fresh_temporary_name())) {
+    const bool closed = file_system_.close(file);
+    temporary_.file = nullptr;
+    if (!closed) return fail_with_errno();
+  } else {
+    // No system call can put an unnamed file in place of another: it is
+    // given a name, and that name moved onto the output's at once, with
+    // nothing between the two (a process killed there leaves the named
+    // temporary behind). A signal that ends the process removes it.
+    signal_name_ = fresh_temporary_name();
+    arm_cleanup(folder_.descriptor, signal_name_.c_str());
+    errno = 0;
+    if (!file_system_.link(folder_, temporary_, signal_name_)) {
+      disarm_cleanup();
       return fail_with_errno();
     }
-    remove_on_signal(true);
   }
-  errno = 0;
-  bool closed = file_system_.close(file);
-  temporary_.file = nullptr;
-  if (!closed) return fail_with_errno();
   errno = 0;
   if (!file_system_.rename(folder_, temporary_.name, name_, durable)) {
     return fail_with_errno();
@@ -252,13 +294,21 @@ bool OutputFile::commit() {
   disarm_cleanup();
   temporary_.name.clear();
   mode_ = Mode::closed;
-  // The new name as well: the folder's entry is on the device.
-  errno = 0;
+  if (temporary_.file) {
+    // Flushed: the bytes are in the file, and its name in the folder.
+    file_system_.close(temporary_.file);
+    temporary_.file = nullptr;
+  }
+  // The new name as well: the folder's entry is on the device. The output
+  // has its new contents whatever this says: a failure is a warning.
   synced_folder_ = durable;
-  bool synced = !durable || file_system_.sync_folder(folder_);
-  if (!synced) fail_with_errno();
+  errno = 0;
+  if (durable && !file_system_.sync_folder(folder_)) {
+    folder_sync_error_ =
+        std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+  }
   file_system_.close_folder(folder_);
-  return synced;
+  return true;
 }
 
 bool OutputFile::finish_contents(std::FILE* file) {
@@ -278,6 +328,11 @@ bool OutputFile::finish_contents(std::FILE* file) {
                                            std::generic_category())});
     }
   }
+  // The attributes after the mode and the contents, which may take some of
+  // them away (security.capability goes with a write).
+  if (replaces_) {
+    file_system_.apply_attributes(temporary_, attributes_, not_kept_);
+  }
   return true;
 }
 
@@ -289,14 +344,12 @@ bool OutputFile::create_temporary() {
   unbuffered(temporary_.file);
   mode_ = Mode::temporary;
   remove_on_signal(!temporary_.name.empty());
-  final_mode_ = new_file_mode();
+  final_mode_ = new_file_mode(folder_);
   return true;
 }
 
 bool OutputFile::open_new(const fs::path& folder) {
-  errno = 0;
-  if (!file_system_.open_folder(folder, folder_)) return fail_with_errno();
-  return create_temporary();
+  return open_folder(folder) && create_temporary();
 }
 
 bool OutputFile::commit_new(const std::function<fs::path(uint32_t)>& name_for,

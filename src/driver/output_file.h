@@ -138,6 +138,8 @@ class OutputFile : public gdb::ByteSink {
 
   // The identity of the existing file that the output replaces, if any.
   const std::optional<FileIdentity>& replaced() const { return replaced_; }
+  // Its path, links followed, while it is open.
+  std::filesystem::path replaced_path() const { return folder_.path / name_; }
 
   // Why open(), write() or commit() failed.
   std::error_code error() const { return error_; }
@@ -149,9 +151,12 @@ class OutputFile : public gdb::ByteSink {
   std::vector<std::string> warnings() const;
 
  private:
-  // Gives the temporary what can be kept of the replaced file; false if
-  // its owner can't be.
-  bool keep_owner_and_attributes(const FileInfo& old);
+  // Gives the temporary the replaced file's owner and group; false if its
+  // owner can't be.
+  bool keep_owner(const FileInfo& old);
+  // Opens the output's folder; false if it can't be, or nothing in it can
+  // be renamed.
+  bool open_folder(const std::filesystem::path& path);
   // Creates the temporary in the open folder, with a new file's mode.
   bool create_temporary();
   // Flushes the temporary and gives it its final permissions.
@@ -172,7 +177,9 @@ class OutputFile : public gdb::ByteSink {
   std::optional<FileIdentity> replaced_;
   uint32_t final_mode_ = 0;
   bool synced_folder_ = false;
+  std::vector<Attribute> attributes_;  // the replaced file's
   std::vector<NotKept> not_kept_;
+  std::error_code folder_sync_error_;  // after the move: a warning
   std::error_code error_;
   std::string failure_;  // when not the error's own message
 };

@@ -78,6 +78,9 @@ struct Folder {
   // (a folder that may be written but not read cannot).
   bool can_sync = false;
   std::error_code sync_error;  // why it can't be synced
+  // Linux: the folder is append-only or immutable (chattr +a, +i), so no
+  // name in it can be removed or replaced.
+  bool append_only = false;
 };
 
 // What the system says of a name in a folder, without following a link.
@@ -101,6 +104,15 @@ struct Temporary {
   // made, so that nothing is written twice.
   enum class Naming { named, link_empty_path, link_proc_fd };
   Naming naming = Naming::named;
+};
+
+// An extended attribute of a file (an ACL among them): its name and value.
+struct Attribute {
+  std::string name;
+  std::string value;
+  bool operator==(const Attribute& other) const {
+    return name == other.name && value == other.value;
+  }
 };
 
 // A metadata item of a replaced file that its replacement could not be
@@ -144,14 +156,18 @@ class FileSystem {
   // be left as it is with -1. POSIX only.
   virtual bool set_owner(Temporary& temporary, int64_t owner,
                          int64_t group) = 0;
-  // Gives the temporary the extended attributes (ACLs among them) of
-  // `name` in the folder, and takes away those that it has and `name` has
-  // not, making only the calls that change something. What could not be
-  // kept goes to `not_kept`. POSIX only.
-  virtual void copy_attributes(const Folder& folder,
-                               const std::filesystem::path& name,
-                               Temporary& temporary,
-                               std::vector<NotKept>& not_kept) = 0;
+  // The extended attributes (ACLs among them) of an open file. True with
+  // none where its file system has none; false if they could not all be
+  // read. POSIX only.
+  virtual bool read_attributes(std::FILE* file,
+                               std::vector<Attribute>& attributes) = 0;
+  // Gives the temporary exactly `attributes`: those it lacks or has with
+  // another value are set, those it has of its own (an ACL inherited from
+  // its folder) are taken away, making only the calls that change
+  // something. What could not be given goes to `not_kept`. POSIX only.
+  virtual void apply_attributes(Temporary& temporary,
+                                const std::vector<Attribute>& attributes,
+                                std::vector<NotKept>& not_kept) = 0;
   // Sets the temporary's permission bits. POSIX only.
   virtual bool set_mode(Temporary& temporary, uint32_t mode) = 0;
   // Writes all `size` bytes to an open file.
@@ -176,8 +192,11 @@ class FileSystem {
                       const std::filesystem::path& to, bool write_through) = 0;
   // Moves `from` to `to` in the folder unless something has that name
   // already, in which case it fails with EEXIST and nothing changes:
-  // renameat2 with RENAME_NOREPLACE, or where the file system has no such
-  // rename a link and an unlink; on Windows a move without
+  // renameat2 with RENAME_NOREPLACE; where the file system has no such
+  // rename, a link and an unlink; where it has no links either (FAT and
+  // exFAT through FUSE), an exclusive create of `to` that claims the name,
+  // at once followed by a rename over the claim (a process killed between
+  // the two leaves an empty file of that name); on Windows a move without
   // MOVEFILE_REPLACE_EXISTING.
   virtual bool rename_no_replace(const Folder& folder,
                                  const std::filesystem::path& from,
@@ -203,9 +222,11 @@ class SystemFileSystem : public FileSystem {
                   const char* mode) override;
   bool create_temporary(const Folder& folder, Temporary& temporary) override;
   bool set_owner(Temporary& temporary, int64_t owner, int64_t group) override;
-  void copy_attributes(const Folder& folder, const std::filesystem::path& name,
-                       Temporary& temporary,
-                       std::vector<NotKept>& not_kept) override;
+  bool read_attributes(std::FILE* file,
+                       std::vector<Attribute>& attributes) override;
+  void apply_attributes(Temporary& temporary,
+                        const std::vector<Attribute>& attributes,
+                        std::vector<NotKept>& not_kept) override;
   bool set_mode(Temporary& temporary, uint32_t mode) override;
   bool write(std::FILE* file, const uint8_t* data, size_t size) override;
   bool flush(std::FILE* file) override;
@@ -226,9 +247,36 @@ class SystemFileSystem : public FileSystem {
 // not say.
 bool file_info_of(std::FILE* file, FileInfo& info);
 
-// The permission bits that a new file is given: 0666 less the umask. 0 on
-// Windows, where files have none.
-uint32_t new_file_mode();
+// The permission bits that a new file in `folder` is given, as by
+// creat(name, 0666): masked by the folder's default ACL where it has one
+// (its owner, mask and other entries), else by the umask. 0 on Windows,
+// where files have none.
+uint32_t new_file_mode(const Folder& folder);
+
+// Where an output named `path` is to be written. A path whose last
+// component is not a symbolic link is its own target. A link is followed
+// as the system follows it when a file is opened, with the checks that it
+// makes there (Linux refuses a link in a world-writable sticky folder that
+// belongs to another user, under fs.protected_symlinks), and `target` is
+// the path it finally names, `identity` that file's.
+enum class LinkTarget {
+  found,     // `target` is where to write; `identity` is set for a link
+  dangling,  // a link to nothing: not written through
+  failed,    // errno says why (EACCES for a refused link, ELOOP for a loop)
+};
+LinkTarget follow_output_link(const std::filesystem::path& path,
+                              std::filesystem::path& target,
+                              std::optional<FileIdentity>& identity);
+
+// Whether two names of existing files, `a` and `b`, whose identities
+// differ, still name one file: on a file system that ignores case but
+// gives each spelling of a name its own inode number (FAT and exFAT
+// through FUSE). They do when their paths, made absolute, differ only in
+// the case of ASCII letters, component by component, and no folder on the
+// way lists both spellings of a component that differs. Always false on
+// Windows, where one file has one identity under every spelling.
+bool same_file_by_case(const std::filesystem::path& a,
+                       const std::filesystem::path& b);
 
 // A fresh hidden name for a temporary: ".rtetrk-<number>.tmp".
 std::filesystem::path fresh_temporary_name();

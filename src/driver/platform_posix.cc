@@ -2,7 +2,9 @@
 // system's own. The output's calls are made relative to its folder's
 // descriptor.
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -10,9 +12,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #define RTETRK_HAVE_XATTR 1
 #endif
@@ -79,17 +85,20 @@ std::string proc_fd_path(int descriptor) {
 }
 
 #ifdef RTETRK_HAVE_XATTR
-// The names in a list as flistxattr() gives it.
-std::vector<std::string> attribute_names(int descriptor) {
+// The names in a list as flistxattr() gives it; nothing, with errno set, if
+// they could not be read. A file system without attributes has none.
+std::optional<std::vector<std::string>> attribute_names(int descriptor) {
   std::vector<std::string> names;
   for (int tries = 0; tries < 4; ++tries) {
     ssize_t size = flistxattr(descriptor, nullptr, 0);
-    if (size <= 0) return names;
+    if (size < 0 && (errno == ENOTSUP || errno == ENOSYS)) return names;
+    if (size < 0) return std::nullopt;
+    if (size == 0) return names;
     std::string list(static_cast<size_t>(size), '\0');
     size = flistxattr(descriptor, list.data(), list.size());
     if (size < 0) {
       if (errno == ERANGE) continue;  // it grew in between
-      return names;
+      return std::nullopt;
     }
     list.resize(static_cast<size_t>(size));
     for (size_t at = 0; at < list.size();) {
@@ -99,10 +108,12 @@ std::vector<std::string> attribute_names(int descriptor) {
     }
     return names;
   }
-  return names;
+  errno = ERANGE;
+  return std::nullopt;
 }
 
-// The value of an attribute; nothing if it has none or can't be read.
+// The value of an attribute; nothing, with errno set, if it has none
+// (ENODATA) or it can't be read.
 std::optional<std::string> attribute_value(int descriptor,
                                            const std::string& name) {
   for (int tries = 0; tries < 4; ++tries) {
@@ -117,7 +128,36 @@ std::optional<std::string> attribute_value(int descriptor,
     value.resize(static_cast<size_t>(size));
     return value;
   }
+  errno = ERANGE;
   return std::nullopt;
+}
+
+// The permission bits that an ACL in the system's extended-attribute form
+// grants its owner, its group class (the mask entry, or the owning group's
+// where there is none) and others, as a mode; nothing if it is not one.
+std::optional<uint32_t> acl_mode_bits(const std::string& acl) {
+  constexpr uint32_t ACL_VERSION = 2;
+  constexpr uint16_t USER_OBJ = 0x01, GROUP_OBJ = 0x04, MASK = 0x10,
+                     OTHER = 0x20;
+  constexpr size_t HEADER = 4, ENTRY = 8;
+  const auto byte = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(acl[at]));
+  };
+  if (acl.size() < HEADER || (acl.size() - HEADER) % ENTRY != 0) return {};
+  if ((byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24) != ACL_VERSION) {
+    return {};
+  }
+  std::optional<uint32_t> owner, group, mask, other;
+  for (size_t at = HEADER; at < acl.size(); at += ENTRY) {
+    const uint32_t tag = byte(at) | byte(at + 1) << 8;
+    const uint32_t permissions = (byte(at + 2) | byte(at + 3) << 8) & 7;
+    if (tag == USER_OBJ) owner = permissions;
+    if (tag == GROUP_OBJ) group = permissions;
+    if (tag == MASK) mask = permissions;
+    if (tag == OTHER) other = permissions;
+  }
+  if (!owner || !group || !other) return {};
+  return *owner << 6 | (mask ? *mask : *group) << 3 | *other;
 }
 #endif
 
@@ -158,11 +198,166 @@ bool file_info_of(std::FILE* file, FileInfo& info) {
   return true;
 }
 
-uint32_t new_file_mode() {
+uint32_t new_file_mode(const Folder& folder) {
+#ifdef RTETRK_HAVE_XATTR
+  // A folder with a default ACL gives a new file its entries, masked by the
+  // mode it is created with; the umask then plays no part. A folder opened
+  // only as a path can't be asked directly.
+  std::optional<std::string> acl =
+      attribute_value(folder.descriptor, "system.posix_acl_default");
+  if (!acl && errno == EBADF) {
+    const std::string path = proc_fd_path(folder.descriptor);
+    char value[4096];
+    const ssize_t size =
+        getxattr(path.c_str(), "system.posix_acl_default", value, sizeof value);
+    if (size >= 0) acl = std::string(value, static_cast<size_t>(size));
+  }
+  if (acl) {
+    if (const std::optional<uint32_t> bits = acl_mode_bits(*acl)) {
+      return 0666 & *bits;
+    }
+  }
+#else
+  (void)folder;
+#endif
   // umask() can only be read by setting it; nothing else runs meanwhile.
   const mode_t mask = umask(022);
   umask(mask);
   return 0666 & ~static_cast<uint32_t>(mask);
+}
+
+namespace {
+
+// A symbolic link's target, joined to the folder of the link when it is
+// relative; false with errno set if it can't be read.
+bool read_link(const fs::path& link, fs::path& target) {
+  std::string text(PATH_MAX, '\0');
+  for (;;) {
+    const ssize_t size = readlink(link.c_str(), text.data(), text.size());
+    if (size < 0) return false;
+    if (static_cast<size_t>(size) < text.size()) {
+      text.resize(static_cast<size_t>(size));
+      break;
+    }
+    text.resize(text.size() * 2);
+  }
+  const fs::path to(text);
+  target = to.is_absolute() ? to : link.parent_path() / to;
+  return true;
+}
+
+// Follows a chain of links where /proc can't say where the system's own
+// walk ends, applying the rule of fs.protected_symlinks: a link in a
+// world-writable sticky folder is followed only by its owner or when it
+// belongs to the folder's owner.
+LinkTarget follow_links_by_hand(fs::path path, fs::path& target) {
+  constexpr int MAX_LINKS_FOLLOWED = 40;
+  for (int i = 0; i < MAX_LINKS_FOLLOWED; ++i) {
+    struct stat link;
+    if (lstat(path.c_str(), &link) != 0) {
+      if (errno != ENOENT || i == 0) return LinkTarget::failed;
+      return LinkTarget::dangling;
+    }
+    if (!S_ISLNK(link.st_mode)) {
+      target = path;
+      return LinkTarget::found;
+    }
+    const fs::path parent =
+        path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    struct stat folder;
+    if (stat(parent.c_str(), &folder) != 0) return LinkTarget::failed;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
+        link.st_uid != geteuid() && link.st_uid != folder.st_uid) {
+      errno = EACCES;
+      return LinkTarget::failed;
+    }
+    if (!read_link(path, path)) return LinkTarget::failed;
+  }
+  errno = ELOOP;
+  return LinkTarget::failed;
+}
+
+}  // namespace
+
+LinkTarget follow_output_link(const fs::path& path, fs::path& target,
+                              std::optional<FileIdentity>& identity) {
+  target = path;
+  identity.reset();
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    return LinkTarget::found;
+  }
+  // The system follows the link, and makes its checks, when the file it
+  // names is opened; /proc then says where it ended.
+  const int descriptor = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (descriptor == -1) {
+    return errno == ENOENT ? LinkTarget::dangling : LinkTarget::failed;
+  }
+  LinkTarget result = LinkTarget::found;
+  if (fstat(descriptor, &st) != 0) {
+    result = LinkTarget::failed;
+  } else if (!read_link(proc_fd_path(descriptor), target) ||
+             !target.is_absolute()) {
+    result = follow_links_by_hand(path, target);
+  }
+  if (result == LinkTarget::found) {
+    identity = FileIdentity{static_cast<uint64_t>(st.st_dev),
+                            static_cast<uint64_t>(st.st_ino)};
+  }
+  const int error = errno;
+  ::close(descriptor);
+  errno = error;
+  return result;
+}
+
+namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+bool equal_but_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Whether the listing of `folder` holds both `a` and `b`.
+bool lists_both(const fs::path& folder, const std::string& a,
+                const std::string& b) {
+  DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+  if (!listing) return true;  // can't tell: not one file
+  bool seen_a = false, seen_b = false;
+  while (const dirent* entry = readdir(listing)) {
+    seen_a = seen_a || a == entry->d_name;
+    seen_b = seen_b || b == entry->d_name;
+  }
+  closedir(listing);
+  return seen_a && seen_b;
+}
+
+}  // namespace
+
+bool same_file_by_case(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  const fs::path whole_a = fs::absolute(a, error).lexically_normal();
+  if (error) return false;
+  const fs::path whole_b = fs::absolute(b, error).lexically_normal();
+  if (error) return false;
+  std::vector<std::string> parts_a, parts_b;
+  for (const fs::path& part : whole_a) parts_a.push_back(part.string());
+  for (const fs::path& part : whole_b) parts_b.push_back(part.string());
+  if (parts_a.size() != parts_b.size() || parts_a == parts_b) return false;
+  fs::path folder;
+  for (size_t i = 0; i < parts_a.size(); ++i) {
+    if (!equal_but_case(parts_a[i], parts_b[i])) return false;
+    if (parts_a[i] != parts_b[i] &&
+        lists_both(folder, parts_a[i], parts_b[i])) {
+      return false;
+    }
+    folder /= parts_a[i];
+  }
+  return true;
 }
 
 void remove_temporary(int folder, const fs::path::value_type* name) {
@@ -175,6 +370,14 @@ bool SystemFileSystem::open_folder(const fs::path& path, Folder& folder) {
       ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder.descriptor != -1) {
     folder.can_sync = true;
+#ifdef FS_IOC_GETFLAGS
+    // A file system without these flags (FAT through FUSE) refuses the
+    // call; its folders have none.
+    int flags = 0;
+    folder.append_only =
+        ioctl(folder.descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
+        (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+#endif
     return true;
   }
 #ifdef O_PATH
@@ -276,47 +479,55 @@ bool SystemFileSystem::set_owner(Temporary& temporary, int64_t owner,
                 static_cast<gid_t>(group)) == 0;
 }
 
-void SystemFileSystem::copy_attributes(const Folder& folder,
-                                       const fs::path& name,
-                                       Temporary& temporary,
-                                       std::vector<NotKept>& not_kept) {
+bool SystemFileSystem::read_attributes(std::FILE* file,
+                                       std::vector<Attribute>& attributes) {
+  attributes.clear();
+#ifdef RTETRK_HAVE_XATTR
+  const int descriptor = fileno(file);
+  const std::optional<std::vector<std::string>> names =
+      attribute_names(descriptor);
+  if (!names) return false;
+  for (const std::string& name : *names) {
+    std::optional<std::string> value = attribute_value(descriptor, name);
+    if (!value) {
+      if (errno == ENODATA) continue;  // gone in between
+      return false;
+    }
+    attributes.push_back({name, std::move(*value)});
+  }
+#else
+  (void)file;
+#endif
+  return true;
+}
+
+void SystemFileSystem::apply_attributes(
+    Temporary& temporary, const std::vector<Attribute>& attributes,
+    std::vector<NotKept>& not_kept) {
 #ifdef RTETRK_HAVE_XATTR
   const int to = fileno(temporary.file);
-  int from = openat(folder.descriptor, name.c_str(),
-                    O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (from == -1) {
-    // Unreadable: its attributes can't be known. Say so only if it may
-    // have some.
-    if (errno != EACCES) return;
-    not_kept.push_back({"extended attributes", last_error()});
-    return;
-  }
-  const std::vector<std::string> wanted = attribute_names(from);
-  for (const std::string& attribute : wanted) {
-    std::optional<std::string> value = attribute_value(from, attribute);
-    if (!value) continue;
-    std::optional<std::string> now = attribute_value(to, attribute);
-    if (now == value) continue;
-    if (fsetxattr(to, attribute.c_str(), value->data(), value->size(), 0) !=
-        0) {
-      not_kept.push_back({"attribute " + attribute, last_error()});
+  for (const Attribute& attribute : attributes) {
+    std::optional<std::string> now = attribute_value(to, attribute.name);
+    if (now == attribute.value) continue;
+    if (fsetxattr(to, attribute.name.c_str(), attribute.value.data(),
+                  attribute.value.size(), 0) != 0) {
+      not_kept.push_back({"attribute " + attribute.name, last_error()});
     }
   }
   // What the new file has of its own (an ACL inherited from its folder, say)
   // and the old one had not, goes.
-  for (const std::string& attribute : attribute_names(to)) {
+  for (const std::string& name :
+       attribute_names(to).value_or(std::vector<std::string>{})) {
     bool old = false;
-    for (const std::string& w : wanted) old = old || w == attribute;
-    if (old || fremovexattr(to, attribute.c_str()) == 0) continue;
+    for (const Attribute& a : attributes) old = old || a.name == name;
+    if (old || fremovexattr(to, name.c_str()) == 0) continue;
     // The system's own labels can't be taken away, and need not be.
     if (errno == EPERM || errno == EACCES || errno == ENOTSUP) continue;
-    not_kept.push_back({"attribute " + attribute + " (removal)", last_error()});
+    not_kept.push_back({"attribute " + name + " (removal)", last_error()});
   }
-  ::close(from);
 #else
-  (void)folder;
-  (void)name;
   (void)temporary;
+  (void)attributes;
   (void)not_kept;
 #endif
 }
@@ -367,11 +578,25 @@ bool SystemFileSystem::rename_no_replace(const Folder& folder,
   if (errno != EINVAL && errno != ENOSYS) return false;
 #endif
   if (linkat(folder.descriptor, from.c_str(), folder.descriptor, to.c_str(),
-             0) != 0) {
-    return false;
+             0) == 0) {
+    unlinkat(folder.descriptor, from.c_str(), 0);
+    return true;
   }
-  unlinkat(folder.descriptor, from.c_str(), 0);
-  return true;
+  // Without links (FAT and exFAT through FUSE): the name is claimed by an
+  // exclusive create, and the file at once renamed over the claim.
+  if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) return false;
+  const int claim = openat(folder.descriptor, to.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (claim == -1) return false;
+  ::close(claim);
+  if (renameat(folder.descriptor, from.c_str(), folder.descriptor,
+               to.c_str()) == 0) {
+    return true;
+  }
+  const int error = errno;
+  unlinkat(folder.descriptor, to.c_str(), 0);
+  errno = error;
+  return false;
 }
 
 bool SystemFileSystem::sync_folder(const Folder& folder) {

@@ -248,7 +248,31 @@ bool file_info_of(std::FILE* file, FileInfo& info) {
   return handle != INVALID_HANDLE_VALUE && info_of_handle(handle, info);
 }
 
-uint32_t new_file_mode() { return 0; }
+uint32_t new_file_mode(const Folder&) { return 0; }
+
+LinkTarget follow_output_link(const fs::path& path, fs::path& target,
+                              std::optional<FileIdentity>& identity) {
+  constexpr int MAX_LINKS_FOLLOWED = 40;
+  identity.reset();
+  target = path;
+  std::error_code error;
+  for (int i = 0; i < MAX_LINKS_FOLLOWED; ++i) {
+    if (!fs::is_symlink(target, error)) {
+      if (i == 0 || fs::exists(target, error)) return LinkTarget::found;
+      return LinkTarget::dangling;
+    }
+    const fs::path link = fs::read_symlink(target, error);
+    if (error) {
+      errno = EACCES;
+      return LinkTarget::failed;
+    }
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  errno = ELOOP;
+  return LinkTarget::failed;
+}
+
+bool same_file_by_case(const fs::path&, const fs::path&) { return false; }
 
 void remove_temporary(int, const fs::path::value_type* name) { _wremove(name); }
 
@@ -319,8 +343,15 @@ bool SystemFileSystem::create_temporary(const Folder& folder,
 // A replaced file on Windows takes the folder's inherited permissions.
 bool SystemFileSystem::set_owner(Temporary&, int64_t, int64_t) { return true; }
 
-void SystemFileSystem::copy_attributes(const Folder&, const fs::path&,
-                                       Temporary&, std::vector<NotKept>&) {}
+bool SystemFileSystem::read_attributes(std::FILE*,
+                                       std::vector<Attribute>& attributes) {
+  attributes.clear();
+  return true;
+}
+
+void SystemFileSystem::apply_attributes(Temporary&,
+                                        const std::vector<Attribute>&,
+                                        std::vector<NotKept>&) {}
 
 bool SystemFileSystem::set_mode(Temporary&, uint32_t) { return true; }
 

@@ -51,6 +51,15 @@ std::string batch_file_name(const std::string& input, uint32_t number) {
   return stem + DEFAULT_EXTENSION;
 }
 
+// Whether the output replaces the input: the same file by identity, or, on
+// a file system that ignores case, under another spelling.
+bool same_file(const InputFile& input, const std::filesystem::path& input_path,
+               const OutputFile& output) {
+  if (!input.identity() || !output.replaced()) return false;
+  return input.identity() == output.replaced() ||
+         same_file_by_case(input_path, output.replaced_path());
+}
+
 // Where a conversion's output goes: in the two-name form the named file,
 // replaced if it exists; in a batch a new file named for the input, which
 // replaces nothing.
@@ -102,8 +111,8 @@ FileReport convert_files(const std::string& input_name,
   // Converted in place, a file with more after its end record would lose
   // it: nothing after 'V' is read or written.
   const std::optional<uint64_t> size = input.regular_size();
-  if (result.ok() && size && *size > reader.position() && input.identity() &&
-      input.identity() == output.replaced()) {
+  if (result.ok() && size && *size > reader.position() &&
+      same_file(input, path_from_utf8(input_name), output)) {
     output.discard();
     report.outcome = Outcome::data_after_end;
     report.why = std::to_string(*size - reader.position()) +

@@ -196,6 +196,10 @@ TEST(DurableOutput, FailedCallIsAWriteFailureMadeOnce) {
     if (std::string(failing) == "link" && !unnamed_temporary(probe.path())) {
       continue;
     }
+    // A failed sync of the folder comes after the new file took its place:
+    // the conversion is done, with a warning that it may not survive a
+    // crash of the system.
+    const bool in_place_already = std::string(failing) == "sync directory";
     for (bool in_place : {false, true}) {
       SCOPED_TRACE(std::string(failing) + (in_place ? ", in place" : ""));
       ScopedTempDir dir;
@@ -206,21 +210,27 @@ TEST(DurableOutput, FailedCallIsAWriteFailureMadeOnce) {
       const Bytes old = in_place ? input : OLD_OUTPUT;
       WatchedCalls calls(failing);
       Result r = run_tool(dir / "trip", dir / output, calls);
-      EXPECT_EQ(r.status, EXIT_FAILED);
-      EXPECT_EQ(r.messages, CANT_WRITE_OUTPUT_MESSAGE);
+      if (in_place_already) {
+        EXPECT_EQ(r.status, EXIT_OK);
+        EXPECT_EQ(r.messages, DONE_MESSAGE);
+        EXPECT_NE(r.diagnostics.find("the new file is in place, but the "
+                                     "folder could not be synced"),
+                  std::string::npos)
+            << r.diagnostics;
+      } else {
+        EXPECT_EQ(r.status, EXIT_FAILED);
+        EXPECT_EQ(r.messages, CANT_WRITE_OUTPUT_MESSAGE);
+      }
       // Nothing is tried again, and nothing follows the failed call.
       ASSERT_FALSE(calls.calls().empty());
       EXPECT_EQ(calls.calls().back(), failing);
       const std::vector<std::string> made = calls.calls();
       EXPECT_EQ(std::count(made.begin(), made.end(), failing), 1);
-      // No temporary is left. Up to the rename the old file stays; a failed
-      // sync of the directory comes after the new file took its place.
+      // No temporary is left. Up to the rename the old file stays.
       EXPECT_EQ(listing(dir.path()),
                 (std::set<std::string>{"trip.gdb", "out.gdb"}));
       EXPECT_EQ(gdbtest::read_file(dir / output),
-                std::string(failing) == "sync directory"
-                    ? gdbtest::example_file('m', true)
-                    : old);
+                in_place_already ? gdbtest::example_file('m', true) : old);
     }
   }
 }

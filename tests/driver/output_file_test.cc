@@ -89,8 +89,9 @@ TEST(OutputFile, UnusableOutputsAreRefused) {
 }
 
 // The system's calls, with the temporaries that are created and the files
-// that are removed noted. Where `refused` names "open" or "create", that
-// call fails with errno set to `error` instead.
+// that are removed noted. Where `refused` names "open", "create" or
+// "attributes" (reading them), that call fails with errno set to `error`
+// instead.
 class NotedFiles : public SystemFileSystem {
  public:
   NotedFiles(std::string refused = "", int error = 0)
@@ -107,6 +108,11 @@ class NotedFiles : public SystemFileSystem {
     if (!SystemFileSystem::create_temporary(folder, temporary)) return false;
     if (!temporary.name.empty()) named.push_back(temporary.name);
     return true;
+  }
+  bool read_attributes(std::FILE* file,
+                       std::vector<Attribute>& attributes) override {
+    if (refused_ == "attributes") return refuse() != nullptr;
+    return SystemFileSystem::read_attributes(file, attributes);
   }
   bool link(const Folder& folder, Temporary& temporary,
             const fs::path& name) override {
@@ -169,6 +175,9 @@ TEST(OutputFile, RefusedOpenOrCreateIsTheError) {
   const Case cases[] = {
       {"existing output not writable", "open", EACCES, true},
       {"no room for the temporary", "create", ENOSPC, false},
+      // What it has beyond its contents can't be known: it is not replaced
+      // without it.
+      {"its attributes unreadable", "attributes", EMFILE, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,6 +190,9 @@ TEST(OutputFile, RefusedOpenOrCreateIsTheError) {
     EXPECT_EQ(file.mode(), OutputFile::Mode::closed);
     EXPECT_TRUE(files.removed.empty());
     EXPECT_EQ(listing(dir.path()).size(), c.existing ? 1u : 0u);
+    if (c.existing) {
+      EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), (Bytes{'o', 'l', 'd'}));
+    }
   }
 }
 

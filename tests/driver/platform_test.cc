@@ -55,8 +55,8 @@ TEST(Platform, TemporaryTakesItsPlaceUnderAnyName) {
     ASSERT_TRUE(file_info_of(first.file, info));
     EXPECT_EQ(info.mode, 0600u);
 #endif
-    ASSERT_TRUE(files.write(first.file, reinterpret_cast<const uint8_t*>("a\nb"),
-                            3));
+    ASSERT_TRUE(
+        files.write(first.file, reinterpret_cast<const uint8_t*>("a\nb"), 3));
     if (first.name.empty()) {
       ASSERT_TRUE(files.link(folder, first, fresh_temporary_name()));
       EXPECT_FALSE(first.name.empty());
@@ -84,9 +84,8 @@ TEST(Platform, NamedTemporaryCanBeRemovedWhileOpen) {
   if (temporary.name.empty()) {
     ASSERT_TRUE(files.link(folder, temporary, "R\u00fcckweg.tmp"));
   }
-  const fs::path signal_name = folder.descriptor >= 0
-                                   ? temporary.name
-                                   : folder.path / temporary.name;
+  const fs::path signal_name =
+      folder.descriptor >= 0 ? temporary.name : folder.path / temporary.name;
   remove_temporary(folder.descriptor, signal_name.c_str());
   files.close(temporary.file);
   files.close_folder(folder);

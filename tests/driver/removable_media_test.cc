@@ -142,6 +142,41 @@ void convert_on(const Medium& medium) {
   EXPECT_EQ(
       gdbtest::listing(card),
       (std::set<std::string>{"in.gdb", "new.gdb", "old.gdb", "trip.gdb"}));
+
+  // Each spelling of a name has an inode number of its own here, yet names
+  // the one file: another spelling is the same file, converted in place,
+  // and bytes after its end record leave it alone as the same spelling
+  // does.
+  Bytes tail = route;
+  tail.insert(tail.end(), 100, 'x');
+  gdbtest::write_file(card + "/tail.gdb", tail);
+  gdbtest::write_file(card + "/case.gdb", route);
+  const gdbtest::ShellResult spelled = gdbtest::shell(
+      dir,
+      "cd mnt && \"$RTETRK\" tail.gdb TAIL.GDB 2>../err.txt; echo $?; "
+      "\"$RTETRK\" Case.GDB CASE.gdb 2>>../err.txt; echo $?");
+  EXPECT_EQ(spelled.stdout_text,
+            std::string(DATA_AFTER_END_MESSAGE) + "1\n" + DONE_MESSAGE + "0\n");
+  EXPECT_EQ(gdbtest::read_file(card + "/tail.gdb"), tail);
+  EXPECT_EQ(gdbtest::read_file(card + "/case.gdb"), track);
+  EXPECT_NE(text_of(dir / "err.txt").find("100 bytes after its end record"),
+            std::string::npos);
+
+  // A batch takes new names without links or a rename that refuses to
+  // replace, and never replaces a file.
+  const gdbtest::ShellResult batch =
+      gdbtest::shell(dir,
+                     "cd mnt && rm -f case.gdb new.gdb old.gdb tail.gdb && "
+                     "\"$RTETRK\" --batch in trip in.gdb 2>../err.txt");
+  EXPECT_EQ(batch.status, EXIT_OK) << text_of(dir / "err.txt");
+  EXPECT_EQ(batch.stdout_text,
+            std::string("in.gdb -> in-track.gdb\n") + DONE_MESSAGE +
+                "trip.gdb -> trip-track.gdb\n" + DONE_MESSAGE +
+                "in.gdb -> in-track-2.gdb\n" + DONE_MESSAGE);
+  EXPECT_EQ(gdbtest::listing(card),
+            (std::set<std::string>{"in.gdb", "in-track.gdb", "in-track-2.gdb",
+                                   "trip.gdb", "trip-track.gdb"}));
+  EXPECT_EQ(gdbtest::read_file(card + "/in-track-2.gdb"), track);
 }
 
 TEST(RemovableMedia, Fat32) { convert_on(FAT32); }

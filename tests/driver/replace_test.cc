@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "driver/messages.h"
@@ -86,6 +87,42 @@ TEST(Replace, ReplacedFileKeepsEverythingButItsContents) {
        "out.gdb && { setfattr -n user.note -v hello out.gdb || exit 77; }",
        "", "trip out", EXIT_OK, "getfattr --only-values -n user.note out.gdb",
        "hello"},
+      // The mode is given before the attributes: a set-group-ID program's
+      // ACL leaves its bits as they were.
+      {"set-group-ID bit with an ACL",
+       "{ command -v setfacl >/dev/null || exit 77; } && cp trip.gdb out.gdb "
+       "&& chmod 2750 out.gdb && { setfacl -m u:1005:r out.gdb || exit 77; }",
+       "", "trip out", EXIT_OK,
+       "stat -c %a out.gdb; getfacl -cn out.gdb | grep -c '^user:1005:r--'",
+       "2750\n1\n"},
+      {"link to nothing: not written through", "ln -s nowhere.gdb link.gdb", "",
+       "trip link", EXIT_FAILED,
+       "[ -e nowhere.gdb ] || echo absent; grep -c 'does not exist, and is "
+       "not written through' err.txt",
+       "absent\n1\n"},
+      {"append-only folder: nothing made in it",
+       "mkdir kept && cp trip.gdb kept/out.gdb && cp trip.gdb before.gdb && "
+       "{ chattr +a kept 2>/dev/null || exit 77; }",
+       "", "trip kept/out", EXIT_FAILED,
+       "chattr -a kept; ls -A kept; cmp -s kept/out.gdb before.gdb && echo "
+       "untouched; grep -c 'append-only' err.txt",
+       "out.gdb\nuntouched\n1\n"},
+      // A new output has what `touch` gives a new file in its folder, and
+      // the umask plays no part where the folder has a default ACL.
+      {"folder with a private default ACL",
+       "mkdir acl && { setfacl -d -m u::rw,g::---,o::--- acl || exit 77; } "
+       "&& (umask 022; touch acl/touched)",
+       "", "trip acl/out", EXIT_OK,
+       "stat -c %a acl/out.gdb acl/touched; getfacl -cn acl/touched | "
+       "cmp - <(getfacl -cn acl/out.gdb) && echo same",
+       "600\n600\nsame\n"},
+      {"folder whose default ACL grants a group writing",
+       "mkdir acl && { setfacl -d -m u::rw,g::r,g:3000:rw,m::rw,o::r acl || "
+       "exit 77; } && (umask 077; touch acl/touched)",
+       "", "trip acl/out", EXIT_OK,
+       "stat -c %a acl/out.gdb; getfacl -cn acl/touched | cmp - <(getfacl "
+       "-cn acl/out.gdb) && echo same",
+       "664\nsame\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,6 +154,44 @@ TEST(Replace, ReplacedFileKeepsEverythingButItsContents) {
                 gdbtest::example_file('m', true));
     }
   }
+}
+
+// Whatever the number of files it may open, an in-place conversion keeps
+// the file's ACL and attribute, or fails and leaves the file as it was.
+TEST(Replace, MetadataIsKeptOrTheFileLeftAloneAtAnyDescriptorLimit) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+  const gdbtest::ShellResult r = gdbtest::shell(dir, R"sh(
+    command -v setfacl >/dev/null && command -v setfattr >/dev/null || exit 77
+    setfacl -m u:1005:rw trip.gdb && setfattr -n user.note -v hi trip.gdb ||
+      exit 77
+    for n in 5 6 7 8 9 12; do
+      cp -p trip.gdb before.gdb
+      setfacl -m u:1005:rw before.gdb && setfattr -n user.note -v hi before.gdb
+      cp -p before.gdb trip.gdb
+      message=$( (ulimit -n $n; exec "$RTETRK" trip trip 2>/dev/null) )
+      status=$?
+      if [ $status = 0 ]; then
+        getfacl -cn trip.gdb | grep -q '^user:1005:rw-' &&
+          [ "$(getfattr --only-values -n user.note trip.gdb)" = hi ] &&
+          echo "$n kept" || echo "$n lost"
+      else
+        cmp -s trip.gdb before.gdb && echo "$n left alone: $message" ||
+          echo "$n changed"
+      fi
+    done)sh");
+  if (r.status == 77) GTEST_SKIP() << "no ACLs or attributes here";
+  EXPECT_EQ(r.status, 0);
+  std::istringstream lines(r.stdout_text);
+  int kept = 0;
+  for (std::string line; std::getline(lines, line);) {
+    SCOPED_TRACE(line);
+    const bool ok = line.find(" kept") != std::string::npos;
+    kept += ok;
+    EXPECT_TRUE(ok ||
+                line.find(" left alone: Can't open") != std::string::npos);
+  }
+  EXPECT_GT(kept, 0);
 }
 
 // The folder is held open from the start: renamed during the run, it still

@@ -80,8 +80,8 @@ TEST(WindowsResources, VersionIsTheProjects) {
 }
 
 TEST(WindowsResources, ManifestIsLongPathAwareAndRunsAsInvoker) {
-  HMODULE module = LoadLibraryExW(tool_binary().c_str(), nullptr,
-                                  LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE module =
+      LoadLibraryExW(tool_binary().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(module, nullptr);
   // The manifest that Windows reads when it starts a program.
   HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1),
@@ -101,8 +101,9 @@ TEST(WindowsResources, ManifestIsLongPathAwareAndRunsAsInvoker) {
   auto has = [&](const std::string& pattern) {
     return std::regex_search(manifest, std::regex(pattern));
   };
-  EXPECT_TRUE(has("<longPathAware\\s+xmlns=\"http://schemas\\.microsoft\\.com/"
-                  "SMI/2016/WindowsSettings\"\\s*>\\s*true\\s*</longPathAware>"));
+  EXPECT_TRUE(
+      has("<longPathAware\\s+xmlns=\"http://schemas\\.microsoft\\.com/"
+          "SMI/2016/WindowsSettings\"\\s*>\\s*true\\s*</longPathAware>"));
   EXPECT_TRUE(has("<requestedExecutionLevel\\s+level=\"asInvoker\""));
   EXPECT_TRUE(has("<assemblyIdentity[^>]*\\sversion=\"" +
                   std::regex_replace(four_numbers(RTETRK_VERSION),
