@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -192,6 +193,45 @@ TEST(Replace, MetadataIsKeptOrTheFileLeftAloneAtAnyDescriptorLimit) {
                 line.find(" left alone: Can't open") != std::string::npos);
   }
   EXPECT_GT(kept, 0);
+}
+
+// With fs.protected_symlinks, the system does not let root follow a link
+// that another user put in a world-writable sticky folder: such an output is
+// refused as cp refuses it, and the file it names is left as it was, or not
+// made. Where /proc is missing, the tool applies that rule itself. The
+// setting is the machine's: this case runs alone, through a ctest entry of
+// its own that sets RTETRK_RUN_ALONE, and puts the setting back.
+TEST(ProtectedLinks, LinksThatTheSystemRefusesToFollowAreRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to change the setting";
+  if (!std::getenv("RTETRK_RUN_ALONE")) {
+    GTEST_SKIP() << "changes a setting of the machine: runs alone, as "
+                    "ctest's ProtectedLinks";
+  }
+  ScopedTempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+  const gdbtest::ShellResult r = gdbtest::shell(dir, R"sh(
+    setting=/proc/sys/fs/protected_symlinks
+    old=$(cat $setting) && echo 1 2>/dev/null >$setting || exit 77
+    trap 'echo $old >$setting' EXIT
+    mkdir sticky && chmod 1777 sticky
+    echo secret >private && chmod 600 private
+    as_user() { setpriv --reuid=1001 --regid=1001 --clear-groups "$@"; }
+    as_user ln -s ../private sticky/out.gdb && as_user ln -s ../made sticky/new.gdb
+    cp trip.gdb sticky/out.gdb 2>/dev/null && echo "cp wrote" || echo "cp refused"
+    "$RTETRK" trip sticky/out 2>err.txt; echo "$?"
+    "$RTETRK" trip sticky/new 2>>err.txt; echo "$?"
+    grep -c 'Permission denied' err.txt
+    # The rule applied by hand: /proc hidden, the system's check off.
+    echo 0 >$setting
+    unshare --mount sh -c 'mount -t tmpfs none /proc && exec "$0" trip sticky/out'       "$RTETRK" 2>/dev/null; echo "$?"
+    cat private; [ -e made ] || echo "nothing made")sh");
+  if (r.status == 77) GTEST_SKIP() << "fs.protected_symlinks can't be set";
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.stdout_text,
+            std::string("cp refused\n") + CANT_OPEN_OUTPUT_MESSAGE + "1\n" +
+                CANT_OPEN_OUTPUT_MESSAGE + "1\n2\n" + CANT_OPEN_OUTPUT_MESSAGE +
+                "1\nsecret\nnothing made\n");
 }
 
 // The folder is held open from the start: renamed during the run, it still
