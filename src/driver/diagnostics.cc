@@ -39,8 +39,22 @@ size_t utf8_sequence(std::string_view bytes) {
   return length;
 }
 
-// Valid UTF-8 as it is, and every other byte that is not printable ASCII
-// as \xNN; with `quotes`, '"' and '\' escaped with '\' as well.
+// The length of the sequence at the start of `bytes` that is shown as it
+// is, or 0: valid UTF-8 of a character that is not a C1 control (U+0080 to
+// U+009F, some of which a terminal obeys as ESC sequences: U+009B begins a
+// command as ESC [ does). A C1 control's two bytes are each shown as \xNN.
+size_t shown_sequence(std::string_view bytes) {
+  const size_t length = utf8_sequence(bytes);
+  if (length == 2 && static_cast<uint8_t>(bytes[0]) == 0xC2 &&
+      static_cast<uint8_t>(bytes[1]) < 0xA0) {
+    return 0;
+  }
+  return length;
+}
+
+// Printable ASCII and the UTF-8 of other characters that are not controls
+// as they are, and every other byte as \xNN; with `quotes`, '"' and '\'
+// escaped with '\' as well.
 std::string escaped(std::string_view bytes, bool quotes) {
   std::string text;
   text.reserve(bytes.size());
@@ -53,7 +67,7 @@ std::string escaped(std::string_view bytes, bool quotes) {
     } else if (byte >= 0x20 && byte < 0x7F) {
       text += static_cast<char>(byte);
       ++i;
-    } else if (size_t length = utf8_sequence(bytes.substr(i))) {
+    } else if (size_t length = shown_sequence(bytes.substr(i))) {
       text.append(bytes.substr(i, length));
       i += length;
     } else {

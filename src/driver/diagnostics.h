@@ -20,14 +20,15 @@ constexpr char TRY_HELP_MESSAGE[] =
 // by printable_name().
 std::string diagnostic(std::string_view what, std::string_view why);
 
-// A file name made safe to print on one line: control bytes and bytes that
-// are not valid UTF-8 as \xNN, everything else (the '\' of a Windows path
-// among it) as it is.
+// A file name or an argument made safe to print on one line: every byte of
+// a control character (C0, DEL, and the two bytes of a C1 control's UTF-8)
+// and every byte that is not valid UTF-8 as \xNN, everything else (the '\'
+// of a Windows path among it) as it is. Every name or argument that the
+// tool prints goes through here.
 std::string printable_name(std::string_view name);
 
-// Bytes of no stated encoding, made safe to print: valid UTF-8 as it is,
-// '"' and '\' escaped with '\', and every other byte that is not printable
-// ASCII as \xNN.
+// Bytes of no stated encoding, made safe to print: as printable_name()
+// shows them, but with '"' and '\' escaped with '\'.
 std::string printable(std::string_view bytes);
 
 // How many bytes at the start of `bytes` hold whole UTF-8 sequences: a

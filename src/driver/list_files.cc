@@ -60,7 +60,8 @@ class RowPrinter : public convert::ListingObserver {
 
   void begin(gdb::GdbVersion version) override {
     if (!out_) return;
-    *out_ << name_ << ": GDB version " << static_cast<char>(version) << '\n'
+    *out_ << printable_name(name_) << ": GDB version "
+          << static_cast<char>(version) << '\n'
           << column_heading();
   }
 

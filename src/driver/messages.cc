@@ -7,8 +7,10 @@ namespace driver {
 
 namespace {
 
+// An argument in quotes, made safe to print: a usage error may quote
+// anything that was typed or passed.
 std::string quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  return "'" + printable_name(text) + "'";
 }
 
 }  // namespace

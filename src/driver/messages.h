@@ -81,7 +81,8 @@ std::string batch_line(std::string_view input, std::string_view output);
 // The lines that --help prints after the usage line.
 std::string help_options();
 
-// The problem lines of a usage error, each with its '\n'.
+// The problem lines of a usage error, each with its '\n'. An argument that
+// one quotes is shown by printable_name().
 std::string option_takes_no_value(std::string_view option);
 std::string option_needs_value(std::string_view option);
 std::string option_value_out_of_range(std::string_view option, uint32_t low,

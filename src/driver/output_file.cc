@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "driver/diagnostics.h"
+
 namespace driver {
 
 namespace fs = std::filesystem;
@@ -223,7 +225,8 @@ std::string OutputFile::failure() const {
 std::vector<std::string> OutputFile::warnings() const {
   std::vector<std::string> lines;
   for (const NotKept& item : not_kept_) {
-    lines.push_back(item.what +
+    // An extended attribute's name is bytes of any kind.
+    lines.push_back(printable_name(item.what) +
                     " of the replaced file not kept: " + item.why.message());
   }
   if (synced_folder_ && !folder_.can_sync) {

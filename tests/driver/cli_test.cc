@@ -130,6 +130,9 @@ TEST(Cli, ExitStatusesAndMessagesReachTheCaller) {
       {{}, EXIT_USAGE, USAGE_MESSAGE},
       {{"missing", "out"}, EXIT_FAILED, CANT_OPEN_INPUT_MESSAGE},
       {{"--help"}, EXIT_OK, std::string(USAGE_MESSAGE) + help_options()},
+      {{"--\x1B[31m"},
+       EXIT_USAGE,
+       std::string("Unknown option '--\\x1B[31m'\n") + USAGE_MESSAGE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments[0]);

@@ -133,6 +133,8 @@ TEST(CommandLine, TableOfUsageErrors) {
       {{"--split"}, "Expected two file names, found 0\n"},
       {{"--bogus", "a", "b"}, "Unknown option '--bogus'\n"},
       {{"-x", "a", "b"}, "Unknown option '-x'\n"},
+      {{"-\xC2\x9B", "a", "b"}, "Unknown option '-\\xC2\\x9B'\n"},
+      {{"a", "b\x7F/"}, "'b\\x7F/' names a folder, not a file\n"},
       {{"--split=yes", "a", "b"}, "Option '--split' takes no value\n"},
       {{"--help=1"}, "Option '--help' takes no value\n"},
       {{"a", "b", "--max-points"}, "Option '--max-points' needs a value\n"},

@@ -206,6 +206,12 @@ class FixedPermissions : public SystemFileSystem {
     errno = ENOSYS;
     return false;
   }
+  // An extended attribute's name may hold any byte but NUL.
+  void copy_attributes(const Folder&, const fs::path&, Temporary&,
+                       std::vector<NotKept>& not_kept) override {
+    not_kept.push_back({"attribute user.\x1B[2J\n",
+                        std::error_code(ENOSYS, std::generic_category())});
+  }
 
   int refused = 0;
 };
@@ -220,7 +226,7 @@ class ScopedUmask {
   const mode_t previous_;
 };
 
-TEST(OutputFile, RefusedModeIsAWarningOnlyForAReplacedFile) {
+TEST(OutputFile, RefusedModeAndAttributeAreWarningsOnlyForAReplacedFile) {
   struct Case {
     const char* name;
     bool existing;  // an output of mode 0640 exists before
@@ -233,7 +239,9 @@ TEST(OutputFile, RefusedModeIsAWarningOnlyForAReplacedFile) {
       {"new output", false, {}},
       {"replaced file",
        true,
-       {"mode 0640 of the replaced file not kept: " + refused}},
+       {"attribute user.\\x1B[2J\\x0A of the replaced file not kept: " +
+            refused,
+        "mode 0640 of the replaced file not kept: " + refused}},
   };
   ScopedUmask mask(022);  // a new output's mode, 0644, is not the temporary's
   for (const Case& c : cases) {

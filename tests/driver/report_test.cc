@@ -159,6 +159,8 @@ TEST(Report, NamesThatCannotBeMeantAreUsageErrors) {
       {{"--list", trip, ""}, "Expected a file name, found ''\n"},
       {{"--list"}, "Option '--list' needs at least one file name\n"},
       {{trip, folder}, "'" + folder + "' names a folder, not a file\n"},
+      {{trip, dir / "a\x07\xC2\x9B/"},
+       "'" + (dir / "a\\x07\\xC2\\x9B/") + "' names a folder, not a file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem);
@@ -202,36 +204,62 @@ TEST(Report, CutRoutesAreNamedOnStandardErrorUnlessQuiet) {
 }
 
 TEST(Report, PrintableKeepsUtf8AndEscapesTheRest) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"Trip 1", "Trip 1"},
+  // Bytes, as printable_name() shows them (a file name, an argument) and as
+  // printable() does (a route's name): a line break, an ESC sequence or a
+  // byte that is not UTF-8 can't split or garble a line, nor command a
+  // terminal.
+  struct Case {
+    std::string bytes;
+    std::string name;
+    std::string quoted;  // empty: as `name`
+  };
+  const Case cases[] = {
+      {"Trip 1", "Trip 1", ""},
       {"R\xC3\xBC"
        "ckweg",
        "R\xC3\xBC"
-       "ckweg"},  // ü
-      {"\xE2\x82\xAC \xF0\x9F\x9A\xB2", "\xE2\x82\xAC \xF0\x9F\x9A\xB2"},
-      {"say \"hi\" \\o/", "say \\\"hi\\\" \\\\o/"},
-      {"tab\there\x7F", "tab\\x09here\\x7F"},
+       "ckweg",
+       ""},                                                          // ü
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", ""},                // été
+      {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC", ""},  // CJK
+      {"\xE2\x82\xAC \xF0\x9F\x9A\xB2", "\xE2\x82\xAC \xF0\x9F\x9A\xB2", ""},
+      {"\xC2\xA0\xC2\xBF", "\xC2\xA0\xC2\xBF", ""},  // first after C1
+      // Quotes and backslashes are a name's own: a Windows path reads as
+      // typed.
+      {"say \"hi\" \\o/", "say \"hi\" \\o/", "say \\\"hi\\\" \\\\o/"},
+      {"C:\\Trips\\\"Tour\".gdb", "C:\\Trips\\\"Tour\".gdb",
+       "C:\\\\Trips\\\\\\\"Tour\\\".gdb"},
+      // C0 controls and DEL.
+      {"tab\there\x7F", "tab\\x09here\\x7F", ""},
+      {"a\nb\r\x07\x08", "a\\x0Ab\\x0D\\x07\\x08", ""},
+      {"a\nb\x1B[2J.gdb", "a\\x0Ab\\x1B[2J.gdb", ""},
+      {"\x1B]0;title\x07", "\\x1B]0;title\\x07", ""},
+      {std::string("a\0b", 3), "a\\x00b", ""},
+      // C1 controls, valid UTF-8 but commands to a terminal: U+0085 (next
+      // line), U+009B (CSI), and the first and last.
+      {"\xC2\x85", "\\xC2\\x85", ""},
+      {"\xC2\x9B"
+       "31mred",
+       "\\xC2\\x9B31mred", ""},
+      {"\xC2\x80\xC2\x9F", "\\xC2\\x80\\xC2\\x9F", ""},
+      // Not UTF-8.
       {"\xFC"
        "ber",
-       "\\xFCber"},                         // Latin-1, not UTF-8
-      {"\xC3", "\\xC3"},                    // cut sequence
-      {"\xC0\xAF", "\\xC0\\xAF"},           // overlong
-      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // surrogate
-      {std::string("a\0b", 3), "a\\x00b"},
+       "\\xFCber", ""},                          // Latin-1
+      {"\xE9t\xE9.gdb", "\\xE9t\\xE9.gdb", ""},  // Latin-1
+      {"\xC3", "\\xC3", ""},                     // cut sequence
+      {"\x9B", "\\x9B", ""},                     // lone continuation byte
+      {"\xC0\xAF", "\\xC0\\xAF", ""},            // overlong '/'
+      {"\xC0\x9B", "\\xC0\\x9B", ""},            // overlong ESC
+      {"\xE0\x80\x9B", "\\xE0\\x80\\x9B", ""},   // overlong ESC
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80", ""},   // surrogate
+      {"\xED\xBF\xBF", "\\xED\\xBF\\xBF", ""},   // surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80", ""},  // past U+10FFFF
   };
-  for (const auto& [bytes, shown] : cases) {
-    EXPECT_EQ(printable(bytes), shown);
-  }
-  // A file name keeps its quotes and backslashes; a line break or a byte
-  // that is not UTF-8 can't split or garble the diagnostic's line.
-  const std::pair<std::string, std::string> names[] = {
-      {"C:\\Trips\\\"Tour\".gdb", "C:\\Trips\\\"Tour\".gdb"},
-      {"Tr\xC3\xBC.gdb", "Tr\xC3\xBC.gdb"},
-      {"a\nb\x1B[2J.gdb", "a\\x0Ab\\x1B[2J.gdb"},
-      {"\xE9t\xE9.gdb", "\\xE9t\\xE9.gdb"},
-  };
-  for (const auto& [name, shown] : names) {
-    EXPECT_EQ(printable_name(name), shown);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(printable_name(c.bytes), c.name);
+    EXPECT_EQ(printable(c.bytes), c.quoted.empty() ? c.name : c.quoted);
   }
   EXPECT_EQ(diagnostic("a\nb", "gone"), "rtetrk: a\\x0Ab: gone\n");
   EXPECT_EQ(type_letter('R'), "R");
@@ -400,6 +428,47 @@ TEST(Report, ListShowsRecordsAndRoutesAndWritesNothing) {
   EXPECT_NE(r.diagnostics, "");
 
   EXPECT_EQ(listing(dir.path()), files);
+}
+
+// A file name that holds control bytes is escaped on every line that names
+// it, on standard output as on standard error.
+TEST(Report, NamesWithControlBytesAreEscapedOnEveryLine) {
+  ScopedTempDir dir;
+#ifdef _WIN32
+  // Windows allows no byte below 0x20 in a name; U+009B is a character.
+  const std::string odd =
+      "odd\xC2\x9B"
+      "2J";
+  const std::string shown = "odd\\xC2\\x9B2J";
+#else
+  const std::string odd =
+      "odd\x1B[31m\n\xC2\x9B"
+      "2J";
+  const std::string shown = "odd\\x1B[31m\\x0A\\xC2\\x9B2J";
+#endif
+  gdbtest::write_file(dir / (odd + ".gdb"), gdbtest::example_file('m'));
+  const std::string missing = dir / ("no" + odd + ".gdb");
+  const std::string shown_missing = dir / ("no" + shown + ".gdb");
+  const std::string no_such = reason(std::errc::no_such_file_or_directory);
+
+  gdbtest::RunResult r = run_tool({"--list", dir / (odd + ".gdb"), missing});
+  EXPECT_EQ(r.status, EXIT_FAILED);
+  EXPECT_EQ(r.messages.substr(0, r.messages.find('\n') + 1),
+            (dir / (shown + ".gdb")) + ": GDB version m\n");
+  EXPECT_NE(
+      r.messages.find("\n\n" + shown_missing + ": " + CANT_OPEN_INPUT_MESSAGE),
+      std::string::npos);
+  EXPECT_EQ(r.diagnostics, "rtetrk: " + shown_missing + ": " + no_such + "\n");
+
+  r = run_tool({"--batch", dir / (odd + ".gdb"), missing});
+  EXPECT_EQ(r.status, EXIT_FAILED);
+  EXPECT_EQ(r.messages, (dir / (shown + ".gdb")) + " -> " +
+                            (dir / (shown + "-track.gdb")) + "\n" +
+                            DONE_MESSAGE + shown_missing + ":\n" +
+                            CANT_OPEN_INPUT_MESSAGE);
+  EXPECT_EQ(r.diagnostics, "rtetrk: " + shown_missing + ": " + no_such + "\n");
+  EXPECT_EQ(listing(dir.path()),
+            (std::set<std::string>{odd + ".gdb", odd + "-track.gdb"}));
 }
 
 }  // namespace

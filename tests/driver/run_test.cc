@@ -75,6 +75,10 @@ TEST(Run, UsageErrorsHelpAndVersionTouchNoFile) {
       {{"--out-dir", dir / "none", trip},
        EXIT_USAGE,
        "'" + (dir / "none") + "' is not a folder\n" + usage},
+      // An argument quoted in a problem line is escaped as a name is.
+      {{"--out-dir", dir / "no\nne", trip},
+       EXIT_USAGE,
+       "'" + (dir / "no\\x0Ane") + "' is not a folder\n" + usage},
       {{trip, out, out},
        EXIT_USAGE,
        "Expected two file names, found 3\n" + usage},
@@ -89,6 +93,14 @@ TEST(Run, UsageErrorsHelpAndVersionTouchNoFile) {
       {{trip, "--frobnicate", out},
        EXIT_USAGE,
        "Unknown option '--frobnicate'\n" + usage},
+      {{trip, "--\x1B[31m", out},
+       EXIT_USAGE,
+       "Unknown option '--\\x1B[31m'\n" + usage},
+      {{trip, out, "--max-points=1\xC2\x9B"},
+       EXIT_USAGE,
+       "Option '--max-points' takes a whole number from 2 to 1000000, not "
+       "'1\\xC2\\x9B'\n" +
+           usage},
       {{trip, out, "--help"}, EXIT_OK, usage + help_options()},
       {{"--version", trip, out},
        EXIT_OK,
