@@ -24,6 +24,7 @@
 #include "support/memory_sink.h"
 #include "support/process.h"
 #include "support/run_tool.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/tool_binary.h"
 
@@ -333,6 +334,70 @@ TEST(DurableOutput, SystemCallsOfAnInPlaceAndANewNameConversion) {
   EXPECT_EQ(calls.back().rfind("rename", 0), 0u) << calls.back();
   EXPECT_NE(calls.back().find("new.gdb\") = 0"), std::string::npos)
       << calls.back();
+}
+
+// The system's own failure, injected by strace into the tool's second
+// fsync, the folder's after the move: the file is converted, and a warning
+// says that it may not survive a crash of the system.
+TEST(DurableOutput, FolderThatFailsToSyncAfterTheMoveIsAWarning) {
+  std::optional<fs::path> strace = find_strace();
+  if (!strace) GTEST_SKIP() << "strace is not installed";
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+  const gdbtest::ShellResult r = gdbtest::shell(
+      dir, gdbtest::shell_quoted(strace->string()) +
+               " -o /dev/null true 2>/dev/null || exit 77; " +
+               gdbtest::shell_quoted(strace->string()) +
+               " -f -o /dev/null -e trace=fsync -e "
+               "inject=fsync:error=EIO:when=2 -E ASAN_OPTIONS=detect_leaks=0 "
+               "\"$RTETRK\" trip.gdb trip.gdb 2>err.txt; status=$?; "
+               "cat err.txt; exit $status");
+  if (r.status == 77) GTEST_SKIP() << "strace can't trace here";
+  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.stdout_text,
+            std::string(DONE_MESSAGE) +
+                "rtetrk: trip.gdb: the new file is in place, but the folder "
+                "could not be synced, so it may not survive a crash of the "
+                "system: " +
+                std::error_code(EIO, std::generic_category()).message() + "\n");
+  EXPECT_EQ(gdbtest::read_file(dir / "trip.gdb"),
+            gdbtest::example_file('m', true));
+}
+
+// An unnamed temporary must be named before it can replace a file, and a
+// process killed in between leaves that name behind: nothing else happens
+// between the two calls.
+TEST(DurableOutput, NamedTemporaryIsMovedOntoTheOutputAtOnce) {
+  std::optional<fs::path> strace = find_strace();
+  if (!strace) GTEST_SKIP() << "strace is not installed";
+  ScopedTempDir dir;
+  if (!unnamed_temporary(dir.path())) GTEST_SKIP() << "no unnamed files here";
+  gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+  const fs::path trace = dir / "trace.txt";
+  const gdbtest::ProcessResult r = gdbtest::run_program(
+      strace->string(),
+      {"-f", "-o", trace.string(), "-E", "ASAN_OPTIONS=detect_leaks=0",
+       tool_binary(), "trip.gdb", "trip.gdb"},
+      dir.path());
+  ASSERT_EQ(r.status, EXIT_OK) << r.output;
+  // Every call of the process that names the temporary, and the one after.
+  std::ifstream in(trace);
+  std::string pid, linked, next;
+  for (std::string line; std::getline(in, line);) {
+    const std::string caller = line.substr(0, line.find(' '));
+    if (!linked.empty() && caller == pid) {
+      next = line;
+      break;
+    }
+    if (line.find("linkat(") != std::string::npos &&
+        line.find(".rtetrk-") != std::string::npos) {
+      pid = caller;
+      linked = line;
+    }
+  }
+  ASSERT_FALSE(linked.empty());
+  EXPECT_NE(next.find("rename"), std::string::npos) << next;
+  EXPECT_NE(next.find("trip.gdb\") = 0"), std::string::npos) << next;
 }
 #endif
 

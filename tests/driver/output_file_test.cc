@@ -207,8 +207,8 @@ class FixedPermissions : public SystemFileSystem {
     return false;
   }
   // An extended attribute's name may hold any byte but NUL.
-  void copy_attributes(const Folder&, const fs::path&, Temporary&,
-                       std::vector<NotKept>& not_kept) override {
+  void apply_attributes(Temporary&, const std::vector<Attribute>&,
+                        std::vector<NotKept>& not_kept) override {
     not_kept.push_back({"attribute user.\x1B[2J\n",
                         std::error_code(ENOSYS, std::generic_category())});
   }
@@ -239,9 +239,9 @@ TEST(OutputFile, RefusedModeAndAttributeAreWarningsOnlyForAReplacedFile) {
       {"new output", false, {}},
       {"replaced file",
        true,
-       {"attribute user.\\x1B[2J\\x0A of the replaced file not kept: " +
-            refused,
-        "mode 0640 of the replaced file not kept: " + refused}},
+       {"mode 0640 of the replaced file not kept: " + refused,
+        "attribute user.\\x1B[2J\\x0A of the replaced file not kept: " +
+            refused}},
   };
   ScopedUmask mask(022);  // a new output's mode, 0644, is not the temporary's
   for (const Case& c : cases) {

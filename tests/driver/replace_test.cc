@@ -166,11 +166,12 @@ TEST(Replace, MetadataIsKeptOrTheFileLeftAloneAtAnyDescriptorLimit) {
     command -v setfacl >/dev/null && command -v setfattr >/dev/null || exit 77
     setfacl -m u:1005:rw trip.gdb && setfattr -n user.note -v hi trip.gdb ||
       exit 77
-    for n in 5 6 7 8 9 12; do
+    # A test runner may pass a few files on, open: a wide range of limits.
+    for n in $(seq 4 14); do
       cp -p trip.gdb before.gdb
       setfacl -m u:1005:rw before.gdb && setfattr -n user.note -v hi before.gdb
       cp -p before.gdb trip.gdb
-      message=$( (ulimit -n $n; exec "$RTETRK" trip trip 2>/dev/null) )
+      message=$( (ulimit -n $n; exec "$RTETRK" trip trip) 2>/dev/null)
       status=$?
       if [ $status = 0 ]; then
         getfacl -cn trip.gdb | grep -q '^user:1005:rw-' &&
@@ -189,8 +190,8 @@ TEST(Replace, MetadataIsKeptOrTheFileLeftAloneAtAnyDescriptorLimit) {
     SCOPED_TRACE(line);
     const bool ok = line.find(" kept") != std::string::npos;
     kept += ok;
-    EXPECT_TRUE(ok ||
-                line.find(" left alone: Can't open") != std::string::npos);
+    // Failed, with "Can't open ..." or before it could even start.
+    EXPECT_TRUE(ok || line.find(" left alone: ") != std::string::npos);
   }
   EXPECT_GT(kept, 0);
 }
