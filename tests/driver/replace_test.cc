@@ -264,6 +264,39 @@ TEST(Replace, FolderRenamedDuringTheRunGetsTheOutput) {
             gdbtest::example_file('m', true));
 }
 
+// While it is written, a new output in a folder whose default ACL grants a
+// group writing is open to its owner alone; once in place it has what the
+// ACL gives a new file.
+TEST(Replace, TemporaryIsPrivateWhateverTheFoldersDefaultAcl) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+  gdbtest::ShellResult r = gdbtest::shell(dir, R"sh(
+    command -v setfacl >/dev/null || exit 77
+    mkdir acl && setfacl -d -m u::rw,g::r,g:3000:rw,m::rw,o::r acl || exit 77
+    mkfifo in.gdb
+    "$RTETRK" in acl/out & tool=$!
+    ( sleep 20; kill -KILL $tool ) 2>/dev/null & watchdog=$!
+    exec 3>in.gdb
+    head -c 6 trip.gdb >&3
+    here=$(pwd -P)
+    for i in $(seq 200); do
+      fd=$(find /proc/$tool/fd -lname "$here/acl/*" 2>/dev/null | head -n 1)
+      [ -n "$fd" ] && break
+      sleep 0.05
+    done
+    stat -L -c %a "$fd"; getfacl -cn "$fd" 2>/dev/null | grep '^mask::'
+    tail -c +7 trip.gdb >&3
+    exec 3>&-
+    wait $tool; status=$?
+    kill $watchdog 2>/dev/null
+    stat -c %a acl/out.gdb; getfacl -cn acl/out.gdb | grep '^mask::'
+    exit $status)sh");
+  if (r.status == 77) GTEST_SKIP() << "no ACLs here";
+  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.stdout_text, std::string("600\nmask::---\n") + DONE_MESSAGE +
+                               "664\nmask::rw-\n");
+}
+
 // An output path close to the system's limit (4090 bytes, a name of 9): the
 // temporary's name is longer than the output's, but it is named in the
 // folder, never by path.
