@@ -12,28 +12,37 @@
 // nothing. Where the system and the file system have them (Linux), the
 // temporary is an unnamed file, which no other process can open and which
 // vanishes with the process however it ends; it is given a name only once
-// it is complete, and that name is then moved onto the output's. Elsewhere
-// it is a file with a hidden name, ".rtetrk-<number>.tmp".
+// it is complete, and that name is then moved onto the output's at once,
+// with no other call between the two (no call replaces a file with an
+// unnamed one). Elsewhere it is a file with a hidden name,
+// ".rtetrk-<number>.tmp".
 //
 // The temporary is readable and writable by its owner alone from the
-// start, and is given its final permissions just before it takes the
-// output's name: a new output's are 0666 less the umask (or, where the
-// file system refuses them, those it gives every file, as FAT does), a
-// replaced file's are the old file's. A replaced file keeps everything but
-// its contents: its owner, group, permissions, ACL and extended attributes
-// are given to the temporary, with only the calls that change something.
-// Which of these can be kept is known right after the temporary is made,
-// before anything is written: when the owner can't be (a user replacing a
-// colleague's file), open() fails and nothing is replaced; what else can't
-// be (a group the user is not in, a mode that a FAT volume refuses) is
-// listed in warnings() and the output goes on. On Windows a replaced file
-// takes the folder's inherited permissions instead.
+// start, and is given its final permissions once its contents are written:
+// a new output's are those of any new file in its folder, 0666 masked by
+// the folder's default ACL or else by the umask (or, where the file system
+// refuses them, those it gives every file, as FAT does); a replaced file's
+// are the old file's. A replaced file keeps everything but its contents:
+// its owner, group, permissions, ACL and extended attributes are given to
+// the temporary, with only the calls that change something, in this order:
+// owner and group right after the temporary is made, then, once the
+// contents are written, the mode, then the attributes, so that nothing
+// that a write or a change of owner takes away (set-user-ID bits,
+// security.capability) is lost. The old file's attributes are read in
+// open(), before any input is read: where they can't be, or the owner
+// can't be kept (a user replacing a colleague's file), open() fails and
+// nothing is replaced; what else can't be kept (a group the user is not
+// in, a mode that a FAT volume refuses) is listed in warnings() and the
+// output goes on. On Windows a replaced file takes the folder's inherited
+// permissions instead. A folder that is append-only or immutable is
+// refused in open(): nothing named there could be renamed or removed.
 //
-// A symbolic link as the output name is followed, so that the file it
-// points to is the one replaced; a link that cannot be followed to its end
-// (a loop) is refused. An existing output that is not a regular file (a
-// FIFO or a device) cannot be replaced; it is written directly
-// (Mode::direct).
+// A symbolic link as the output name is followed as the system follows it
+// when a file is opened, with its checks, so that the file it points to is
+// the one replaced; a link that the system refuses to follow, one that
+// loops and one that leads to no file are refused. An existing output that
+// is not a regular file (a FIFO or a device) cannot be replaced; it is
+// written directly (Mode::direct).
 //
 // The bytes reach the file through the ByteSink interface, whole buffers at
 // a time from a ByteWriter. The stdio stream underneath is unbuffered: the
@@ -44,11 +53,11 @@
 // the storage device before it takes the file's place, and the folder is
 // synced after (on Windows the move is made with write-through instead).
 // Until the rename, a crash leaves the old file; after the sync of the
-// folder, the new one. A failed sync is a failed write, not retried: the
-// temporary is removed and the old file is left as it was, or, if only the
-// sync of the folder failed, the file has been replaced but may not survive
-// a crash. A folder that can be written but not read can't be opened to be
-// synced: that is a warning. An output with a new name is not synced: a
+// folder, the new one. A failed sync of the temporary is a failed write,
+// not retried: the temporary is removed and the old file is left as it
+// was. A sync of the folder that fails comes after the file was replaced:
+// that is a warning, as is a folder that can be written but not read and
+// so can't be opened to be synced. An output with a new name is not synced: a
 // crash leaves it absent, partly written or whole, and never takes
 // anything that existed.
 //
@@ -56,8 +65,10 @@
 // written into a temporary in its folder like any other, and takes its name
 // only when it is complete, by a step that fails rather than replace a
 // file: a link of the unnamed file, or a rename that refuses to replace
-// one. When the name is taken, the next one is tried. Nothing is reserved
-// before then, so a run that ends early leaves no name behind.
+// one (FileSystem::rename_no_replace, which on a file system without links
+// claims the name with an exclusive create first). When the name is taken,
+// the next one is tried. Nothing is reserved before then, so a run that
+// ends early leaves no name behind.
 //
 // Every file is opened, created, written, synced, named, moved and removed
 // through the FileSystem given to the constructor, the system's own by
@@ -127,8 +138,8 @@ class OutputFile : public gdb::ByteSink {
 
   // Puts the output in place: flushed, given its permissions, synced as
   // above when it replaces a file, named, moved onto the output's name. False
-  // if any of that failed, and the output path is then as it was; or if
-  // the folder could not be synced after the move.
+  // if any of that failed, and the output path is then as it was. A folder
+  // that could not be synced after the move is one of the warnings().
   bool commit();
 
   // Closes and removes the temporary; the output path stays as it was.
