@@ -24,9 +24,12 @@
 #include "support/memory_sink.h"
 #include "support/process.h"
 #include "support/run_tool.h"
-#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/tool_binary.h"
+
+#ifdef __linux__
+#include "support/shell.h"
+#endif
 
 namespace driver {
 namespace {
