@@ -271,6 +271,46 @@ TEST(Cli, StartsByAProgramNeverWait) {
   ASSERT_TRUE(status) << "the tool waited";
   EXPECT_EQ(*status, EXIT_USAGE);
 }
+
+// Started by a console program, cmd, or its `start` that gives the tool a
+// console of its own, or with redirected streams, the tool takes two names
+// for an input and an output, as scripts rely on: it is no drop, whose two
+// inputs would become a-track.gdb and b-track.gdb, and it does not wait for
+// Enter.
+TEST(Cli, TwoNamesFromAConsoleProgramAreAnInputAndAnOutput) {
+  const std::string tool =
+      fs::u8path(tool_binary()).make_preferred().u8string();
+  for (const char* start : {"cmd /c", "start", "redirected"}) {
+    SCOPED_TRACE(start);
+    ScopedTempDir dir;
+    const std::string a = fs::u8path(dir / "a.gdb").make_preferred().u8string();
+    const std::string b = fs::u8path(dir / "b.gdb").make_preferred().u8string();
+    gdbtest::write_file(a, gdbtest::example_file());
+    gdbtest::write_file(b, {'o', 'l', 'd'});
+    const std::string names = "\"" + a + "\" \"" + b + "\"";
+    if (std::string(start) == "redirected") {
+      Result r = run_tool(dir, {a, b});
+      EXPECT_EQ(r.status, EXIT_OK);
+      EXPECT_EQ(r.stdout_text, DONE_MESSAGE);
+    } else {
+      // cmd strips the outer quotes of what follows /c. Started outside
+      // `dir`, whose files a console may hold a little longer. Its status
+      // is not compared: where Wine has no display, a new console can't be
+      // written, and a run whose messages were lost ends with status 1.
+      const std::string command_line =
+          std::string(start) == "start"
+              ? "cmd /c start \"\" /wait \"" + tool + "\" " + names
+              : "cmd /c \"\"" + tool + "\" " + names + "\"";
+      gdbtest::ConsoleProgram cmd(command_line, dir.path().parent_path());
+      ASSERT_TRUE(cmd.wait(60000)) << "the tool waited";
+    }
+    EXPECT_EQ(gdbtest::read_file(b), gdbtest::example_file('m', true));
+    EXPECT_EQ(gdbtest::read_file(a), gdbtest::example_file());
+    EXPECT_EQ(gdbtest::listing(dir.path()),
+              (std::set<std::string>{"a.gdb", "b.gdb"}));
+  }
+}
+
 #else
 // The cases below need a POSIX shell: resource limits, named pipes, signals
 // and pipes that close early.

@@ -71,26 +71,50 @@ std::wstring command_line_argument(const std::wstring& argument) {
 
 namespace {
 
+// The command line that starts `program` with `arguments`.
+std::wstring command_line_of(const std::string& program,
+                             const std::vector<std::string>& arguments) {
+  std::wstring command_line =
+      command_line_argument(fs::u8path(program).wstring());
+  for (const std::string& argument : arguments) {
+    command_line +=
+        L" " + command_line_argument(fs::u8path(argument).wstring());
+  }
+  return command_line;
+}
+
+// Starts `command_line`, its program named by `program` or, if that is
+// empty, by the line's first word, and returns its process handle, with its
+// first thread suspended where `flags` hold CREATE_SUSPENDED; throws if it
+// can't.
+HANDLE start_command_line(const std::wstring& program,
+                          std::wstring command_line, const fs::path& directory,
+                          DWORD flags, STARTUPINFOW& startup,
+                          HANDLE* thread = nullptr) {
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(program.empty() ? nullptr : program.c_str(),
+                      command_line.data(), nullptr, nullptr, TRUE, flags,
+                      nullptr, directory.c_str(), &startup, &process)) {
+    throw std::runtime_error("cannot start " +
+                             fs::path(command_line).u8string());
+  }
+  if (thread) {
+    *thread = process.hThread;
+  } else {
+    CloseHandle(process.hThread);
+  }
+  return process.hProcess;
+}
+
 // Starts `program` and returns its process handle; throws if it can't.
 HANDLE start_program(const std::string& program,
                      const std::vector<std::string>& arguments,
                      const fs::path& directory, DWORD flags,
                      STARTUPINFOW& startup) {
-  std::wstring program_name = fs::u8path(program).wstring();
-  std::wstring command_line = command_line_argument(program_name);
-  for (const std::string& argument : arguments) {
-    command_line +=
-        L" " + command_line_argument(fs::u8path(argument).wstring());
-  }
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(program_name.c_str(), command_line.data(), nullptr,
-                      nullptr, TRUE, flags, nullptr, directory.c_str(),
-                      &startup, &process)) {
-    throw std::runtime_error("cannot start " + program);
-  }
-  CloseHandle(process.hThread);
-  return process.hProcess;
+  return start_command_line(fs::u8path(program).wstring(),
+                            command_line_of(program, arguments), directory,
+                            flags, startup);
 }
 
 }  // namespace
@@ -130,23 +154,49 @@ ProcessResult run_program(const std::string& program,
 ConsoleProgram::ConsoleProgram(const std::string& program,
                                const std::vector<std::string>& arguments,
                                const fs::path& directory)
+    : ConsoleProgram(fs::path(command_line_of(program, arguments)).u8string(),
+                     directory) {}
+
+ConsoleProgram::ConsoleProgram(const std::string& command_line,
+                               const fs::path& directory)
     : directory_(directory) {
-  // Its console is hidden: a visible console of its own, with the console
-  // as its streams, is how a start from Explorer looks.
+  // Every process it starts is in its job, and goes when the job is closed.
+  job_ = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!job_ || !SetInformationJobObject(job_, JobObjectExtendedLimitInformation,
+                                        &limits, sizeof limits)) {
+    if (job_) CloseHandle(job_);
+    throw std::runtime_error("cannot make a job");
+  }
+  // Its console is hidden: tests run unattended.
   STARTUPINFOW startup = {};
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
-  process_ =
-      start_program(program, arguments, directory, CREATE_NEW_CONSOLE, startup);
+  HANDLE thread = nullptr;
+  try {
+    process_ = start_command_line(
+        {}, fs::u8path(command_line).wstring(), directory,
+        CREATE_NEW_CONSOLE | CREATE_SUSPENDED, startup, &thread);
+  } catch (...) {
+    CloseHandle(job_);
+    throw;
+  }
+  // In the job before it runs, so that whatever it starts is too.
+  AssignProcessToJobObject(job_, process_);
+  ResumeThread(thread);
+  CloseHandle(thread);
   id_ = GetProcessId(process_);
 }
 
 ConsoleProgram::~ConsoleProgram() {
   if (!wait(0)) {
+    TerminateJobObject(job_, 1);
     TerminateProcess(process_, 1);
     WaitForSingleObject(process_, INFINITE);
   }
   CloseHandle(process_);
+  CloseHandle(job_);
 }
 
 bool ConsoleProgram::interrupt(const std::string& presser) {

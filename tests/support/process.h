@@ -25,11 +25,17 @@ ProcessResult run_program(const std::string& program,
 #ifdef _WIN32
 // A program started in a hidden console of its own, to be sent Ctrl-C as a
 // user at that console would. Its standard streams are that console. Ended by
-// force if it still runs at the end of the scope.
+// force if it still runs at the end of the scope, along with every process
+// that it started (they are in a job of its own).
 class ConsoleProgram {
  public:
   ConsoleProgram(const std::string& program,
                  const std::vector<std::string>& arguments,
+                 const std::filesystem::path& directory);
+  // Starts the UTF-8 `command_line` as it is, for a program that splits it
+  // by its own rules (cmd); its first word names the program, looked for
+  // as CreateProcess does.
+  ConsoleProgram(const std::string& command_line,
                  const std::filesystem::path& directory);
   ~ConsoleProgram();
   ConsoleProgram(const ConsoleProgram&) = delete;
@@ -43,6 +49,7 @@ class ConsoleProgram {
 
  private:
   std::filesystem::path directory_;
+  void* job_;
   void* process_;
   unsigned long id_;
 };
