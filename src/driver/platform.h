@@ -34,7 +34,8 @@ namespace driver {
 bool standard_output_is_terminal();
 
 // Writes all `size` bytes to standard output; false, with the errno in
-// `error`, if that failed.
+// `error`, if that failed. A pipe closed by its reader is EPIPE on every
+// system.
 bool write_standard_output(const char* data, size_t size, int& error);
 
 // The path named by a UTF-8 file name. On Windows an invalid sequence

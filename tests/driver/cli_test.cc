@@ -24,6 +24,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -311,6 +312,59 @@ TEST(Cli, TwoNamesFromAConsoleProgramAreAnInputAndAnOutput) {
   }
 }
 
+// A pipe closed by its reader (`rtetrk --list big | more`, quit early) ends
+// the run with status 1 and not a word of it: the system's closed pipe is
+// recognised behind the C runtime's EINVAL, whether the reader went before
+// the write or during it, closing the pipe or disconnecting it (as Wine
+// tells a closed pipe of its host). A conversion still writes its whole
+// output.
+TEST(Cli, PipeClosedByItsReaderFailsTheRunSilently) {
+  // Every position past the limit prints a message.
+  std::vector<gdbtest::LinkPoint> links = gdbtest::distinct_links(200000);
+  ScopedTempDir dir;
+  gdbtest::write_file(
+      dir / "in.gdb",
+      Builder()
+          .bytes(gdbtest::preamble('k'))
+          .record('R', gdbtest::route_body('k', "Long", {{"P", links}}))
+          .record('V', {0})
+          .build());
+  using gdbtest::PipeEnd;
+  struct Case {
+    std::vector<std::string> arguments;
+    // Bytes read before the reader goes: none, or some while the tool is
+    // writing more.
+    size_t read;
+    PipeEnd end;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, PipeEnd::closed, ""},
+      {{"--help"}, 0, PipeEnd::disconnected, ""},
+      {{"--list", "in"}, 0, PipeEnd::closed, ""},
+      {{"in", "out"},
+       1,
+       PipeEnd::closed,
+       "rtetrk: out.gdb: route \"Long\" cut"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] +
+                 (c.end == PipeEnd::closed ? " closed" : " disconnected"));
+    gdbtest::ClosedPipeResult r = gdbtest::run_with_closed_pipe(
+        tool_binary(), c.arguments, dir.path(), c.read, c.end, 60000);
+    EXPECT_EQ(r.status, EXIT_FAILED);
+    // Standard error has the cut route's line alone, if any.
+    EXPECT_EQ(r.errors.rfind(c.errors, 0), 0u) << r.errors;
+    EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'),
+              *c.errors ? 1 : 0)
+        << r.errors;
+  }
+  std::optional<Bytes> output = gdbtest::read_file(dir / "out.gdb");
+  ASSERT_TRUE(output);
+  // Preamble, track header and name, N, 10000 positions, trailer, end record.
+  EXPECT_EQ(output->size(),
+            gdbtest::preamble('k').size() + 5 + 5 + 5 + 4 + 12 * 10000 + 1 + 6);
+}
 #else
 // The cases below need a POSIX shell: resource limits, named pipes, signals
 // and pipes that close early.

@@ -117,19 +117,25 @@ HANDLE start_program(const std::string& program,
                             flags, startup);
 }
 
+// An inheritable handle of a new file at `path`, for a child's stream.
+HANDLE create_stream_file(const fs::path& path) {
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
+                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot create " + path.u8string());
+  }
+  return file;
+}
+
 }  // namespace
 
 ProcessResult run_program(const std::string& program,
                           const std::vector<std::string>& arguments,
                           const fs::path& directory) {
   const fs::path output_path = output_file_in(directory);
-  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-  HANDLE output =
-      CreateFileW(output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                  &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (output == INVALID_HANDLE_VALUE) {
-    throw std::runtime_error("cannot create the output file");
-  }
+  HANDLE output = create_stream_file(output_path);
   STARTUPINFOW startup = {};
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = INVALID_HANDLE_VALUE;
@@ -149,6 +155,75 @@ ProcessResult run_program(const std::string& program,
   GetExitCodeProcess(process, &code);
   CloseHandle(process);
   return {static_cast<int>(code), take_file(output_path)};
+}
+
+ClosedPipeResult run_with_closed_pipe(const std::string& program,
+                                      const std::vector<std::string>& arguments,
+                                      const fs::path& directory, size_t read,
+                                      PipeEnd end, unsigned long milliseconds) {
+  const fs::path errors_path = output_file_in(directory);
+  HANDLE errors = create_stream_file(errors_path);
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  HANDLE reader = nullptr, writer = nullptr;
+  if (end == PipeEnd::closed) {
+    if (CreatePipe(&reader, &writer, &inheritable, 0)) {
+      // The reader's end stays here alone.
+      SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+    } else {
+      reader = writer = INVALID_HANDLE_VALUE;
+    }
+  } else {
+    // A name of this process's own, as the stream file's.
+    const std::wstring name = L"\\\\.\\pipe\\" + errors_path.stem().wstring();
+    reader =
+        CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
+                         PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    writer = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable,
+                         OPEN_EXISTING, 0, nullptr);
+  }
+  if (reader == INVALID_HANDLE_VALUE || writer == INVALID_HANDLE_VALUE) {
+    for (HANDLE handle : {reader, writer, errors}) {
+      if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+    take_file(errors_path);
+    throw std::runtime_error("cannot make a pipe");
+  }
+  STARTUPINFOW startup = {};
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = INVALID_HANDLE_VALUE;
+  startup.hStdOutput = writer;
+  startup.hStdError = errors;
+  HANDLE process = nullptr;
+  try {
+    process = start_program(program, arguments, directory, 0, startup);
+  } catch (...) {
+    for (HANDLE handle : {reader, writer, errors}) CloseHandle(handle);
+    take_file(errors_path);
+    throw;
+  }
+  CloseHandle(writer);
+  CloseHandle(errors);
+  char buffer[4096];
+  while (read != 0) {
+    DWORD got = 0;
+    const DWORD want =
+        static_cast<DWORD>(read < sizeof buffer ? read : sizeof buffer);
+    if (!ReadFile(reader, buffer, want, &got, nullptr) || got == 0) break;
+    read -= got;
+  }
+  if (end == PipeEnd::disconnected) DisconnectNamedPipe(reader);
+  CloseHandle(reader);
+  int status = -1;
+  if (WaitForSingleObject(process, milliseconds) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    status = static_cast<int>(code);
+  } else {
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, INFINITE);
+  }
+  CloseHandle(process);
+  return {status, take_file(errors_path)};
 }
 
 ConsoleProgram::ConsoleProgram(const std::string& program,
