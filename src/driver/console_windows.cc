@@ -1,11 +1,21 @@
-// UTF-8 text on a Windows console, through its wide-character output.
+// UTF-8 text on a Windows console, through its wide-character output, and
+// the facts that tell a start from the desktop.
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+
+#include <cstdint>
+#include <string>
 
 #include "driver/diagnostics.h"
+#include "driver/explorer_start.h"
 #include "driver/platform.h"
 
 namespace driver {
+
+static_assert(SUBSYSTEM_WINDOWS_GUI == IMAGE_SUBSYSTEM_WINDOWS_GUI &&
+              SUBSYSTEM_WINDOWS_CONSOLE == IMAGE_SUBSYSTEM_WINDOWS_CUI);
 
 namespace {
 
@@ -49,17 +59,120 @@ class ConsoleBuffer : public std::streambuf {
   std::string pending_;
 };
 
+// When the process was made, in 100-nanosecond units; false if the system
+// does not say.
+bool creation_time(HANDLE process, ULONGLONG& time) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+    return false;
+  }
+  time = static_cast<ULONGLONG>(created.dwHighDateTime) << 32 |
+         created.dwLowDateTime;
+  return true;
+}
+
+// The subsystem of the program that `process` runs; 0 where it can't be
+// read.
+uint16_t image_subsystem(HANDLE process) {
+  std::wstring name(32768, L'\0');
+  DWORD size = static_cast<DWORD>(name.size());
+  if (!QueryFullProcessImageNameW(process, 0, name.data(), &size)) return 0;
+  name.resize(size);
+  HANDLE file =
+      CreateFileW(name.c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  // The headers come first: linkers put them in the image's first page.
+  uint8_t headers[4096];
+  DWORD filled = 0;
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file, headers + filled, sizeof headers - filled, &read,
+                  nullptr) ||
+        read == 0) {
+      break;
+    }
+    filled += read;
+    if (filled == sizeof headers) break;
+  }
+  CloseHandle(file);
+  return pe_subsystem(headers, filled).value_or(0);
+}
+
 }  // namespace
 
-bool started_from_explorer() {
-  DWORD processes[2];
-  if (GetConsoleProcessList(processes, 2) != 1) return false;
-  HWND window = GetConsoleWindow();
-  if (!window || !IsWindowVisible(window)) return false;
-  DWORD mode;
-  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
-         GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+uint16_t process_subsystem(unsigned long process_id) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                               static_cast<DWORD>(process_id));
+  if (!process) return 0;
+  const uint16_t subsystem = image_subsystem(process);
+  CloseHandle(process);
+  return subsystem;
 }
+
+void find_parent(unsigned long process_id, StartFacts& facts) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  bool listed = false;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == process_id) {
+      listed = true;
+      break;
+    }
+  }
+  CloseHandle(snapshot);
+  if (!listed) return;
+  // The id may have been taken by another process since the parent ended:
+  // that one was created after the process.
+  HANDLE parent = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                              entry.th32ParentProcessID);
+  if (!parent) return;
+  facts.parent_found = true;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                               static_cast<DWORD>(process_id));
+  ULONGLONG parent_created = 0, process_created = 0;
+  facts.parent_created_before_us = process &&
+                                   creation_time(parent, parent_created) &&
+                                   creation_time(process, process_created) &&
+                                   parent_created <= process_created;
+  if (process) CloseHandle(process);
+  facts.parent_subsystem = image_subsystem(parent);
+  CloseHandle(parent);
+}
+
+StartFacts start_facts() {
+  StartFacts facts;
+  DWORD processes[2];
+  facts.processes_on_console = GetConsoleProcessList(processes, 2);
+  DWORD mode;
+  facts.stdin_is_console =
+      GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+  facts.stdout_is_console =
+      GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  USEROBJECTFLAGS flags = {};
+  HWINSTA station = GetProcessWindowStation();
+  facts.interactive_window_station =
+      station &&
+      GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags,
+                                nullptr) &&
+      (flags.dwFlags & WSF_VISIBLE) != 0;
+  // The processes are listed only where the parent can still make this a
+  // start from the desktop, not on every run of a script.
+  StartFacts with_desktop_parent = facts;
+  with_desktop_parent.parent_found = true;
+  with_desktop_parent.parent_created_before_us = true;
+  with_desktop_parent.parent_subsystem = SUBSYSTEM_WINDOWS_GUI;
+  if (is_explorer_start(with_desktop_parent)) {
+    find_parent(GetCurrentProcessId(), facts);
+  }
+  return facts;
+}
+
+bool started_from_explorer() { return is_explorer_start(start_facts()); }
 
 std::unique_ptr<std::streambuf> console_buffer(unsigned long stream) {
   HANDLE handle = GetStdHandle(static_cast<DWORD>(stream));

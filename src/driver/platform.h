@@ -8,7 +8,8 @@
 //
 // Each system has its own implementation file: platform_posix.cc, or
 // platform_windows.cc with the console's in console_windows.cc; what the
-// two share is in platform.cc.
+// two share is in platform.cc, and the rule that tells a start from
+// Explorer in explorer_start.cc.
 
 #ifndef RTETRK_DRIVER_PLATFORM_H_
 #define RTETRK_DRIVER_PLATFORM_H_
@@ -24,6 +25,8 @@
 #include <system_error>
 #include <vector>
 
+#include "driver/explorer_start.h"
+
 namespace driver {
 
 // Whether standard output is a terminal (on Windows, a console): a person
@@ -31,7 +34,8 @@ namespace driver {
 bool standard_output_is_terminal();
 
 // Writes all `size` bytes to standard output; false, with the errno in
-// `error`, if that failed.
+// `error`, if that failed. A pipe closed by its reader is EPIPE on every
+// system.
 bool write_standard_output(const char* data, size_t size, int& error);
 
 // The path named by a UTF-8 file name. On Windows an invalid sequence
@@ -296,12 +300,26 @@ std::wstring wide_from_utf8(const std::string& text);
 std::vector<std::string> utf8_arguments(int argc, const wchar_t* const* argv);
 
 // Whether the tool was started from Explorer (a double-click, files dropped
-// on it or on a shortcut to it, Send To) rather than from a console, a
-// script or another program: its console was made for it alone, the
-// console's window is visible, and both standard input and standard
-// output are that console. A start with a hidden console or a redirected
-// stream fails at least one of these.
+// on it or on a shortcut to it, Send To) or another file manager, rather
+// than from a console, a script or another console program:
+// is_explorer_start() of start_facts(). No window is looked at: where
+// Windows Terminal hosts console programs, the console's window is hidden
+// however the program was started.
 bool started_from_explorer();
+
+// The facts of this process's start. The processes are listed for its
+// parent only where the rest of the facts allow a start from the desktop;
+// elsewhere the parent's facts are left false and 0.
+StartFacts start_facts();
+
+// Fills in the parent's facts of process `process_id`: whether the process
+// that the system names as its parent runs, was created no later than it,
+// and the subsystem of its program.
+void find_parent(unsigned long process_id, StartFacts& facts);
+
+// The subsystem of the program that process `process_id` runs, read from
+// the headers of its image file; 0 where it can't be read.
+uint16_t process_subsystem(unsigned long process_id);
 
 // Whether `name` matches `pattern`, in which '*' stands for any run of
 // characters and '?' for any one; without regard to case, as the file

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <set>
 
 #include "driver/platform.h"
@@ -72,7 +73,17 @@ bool write_standard_output(const char* data, size_t size, int& error) {
         size > 0x10000000 ? 0x10000000u : static_cast<unsigned>(size);
     const int written = _write(1, data, now);
     if (written < 0) {
-      error = errno;
+      // A pipe whose reader has gone: the system says ERROR_NO_DATA (the
+      // read end closed), ERROR_BROKEN_PIPE (closed during the write) or
+      // ERROR_PIPE_NOT_CONNECTED (a named pipe disconnected; Wine's word
+      // for a closed pipe of its host), which the C runtime gives as
+      // EINVAL. It is EPIPE here, as on other systems.
+      const unsigned long system_error = _doserrno;
+      error = system_error == ERROR_NO_DATA ||
+                      system_error == ERROR_BROKEN_PIPE ||
+                      system_error == ERROR_PIPE_NOT_CONNECTED
+                  ? EPIPE
+                  : errno;
       return false;
     }
     data += written;

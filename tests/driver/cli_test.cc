@@ -24,6 +24,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -273,6 +274,99 @@ TEST(Cli, StartsByAProgramNeverWait) {
   std::optional<int> status = hidden.wait(20000);
   ASSERT_TRUE(status) << "the tool waited";
   EXPECT_EQ(*status, EXIT_USAGE);
+}
+
+// Started by a console program, cmd, or its `start` that gives the tool a
+// console of its own, or with redirected streams, the tool takes two names
+// for an input and an output, as scripts rely on: it is no drop, whose two
+// inputs would become a-track.gdb and b-track.gdb, and it does not wait for
+// Enter.
+TEST(Cli, TwoNamesFromAConsoleProgramAreAnInputAndAnOutput) {
+  const std::string tool =
+      fs::u8path(tool_binary()).make_preferred().u8string();
+  for (const char* start : {"cmd /c", "start", "redirected"}) {
+    SCOPED_TRACE(start);
+    ScopedTempDir dir;
+    const std::string a = fs::u8path(dir / "a.gdb").make_preferred().u8string();
+    const std::string b = fs::u8path(dir / "b.gdb").make_preferred().u8string();
+    gdbtest::write_file(a, gdbtest::example_file());
+    gdbtest::write_file(b, {'o', 'l', 'd'});
+    const std::string names = "\"" + a + "\" \"" + b + "\"";
+    if (std::string(start) == "redirected") {
+      Result r = run_tool(dir, {a, b});
+      EXPECT_EQ(r.status, EXIT_OK);
+      EXPECT_EQ(r.stdout_text, DONE_MESSAGE);
+    } else {
+      // cmd strips the outer quotes of what follows /c. Started outside
+      // `dir`, whose files a console may hold a little longer. Its status
+      // is not compared: where Wine has no display, a new console can't be
+      // written, and a run whose messages were lost ends with status 1.
+      const std::string command_line =
+          std::string(start) == "start"
+              ? "cmd /c start \"\" /wait \"" + tool + "\" " + names
+              : "cmd /c \"\"" + tool + "\" " + names + "\"";
+      gdbtest::ConsoleProgram cmd(command_line, dir.path().parent_path());
+      ASSERT_TRUE(cmd.wait(60000)) << "the tool waited";
+    }
+    EXPECT_EQ(gdbtest::read_file(b), gdbtest::example_file('m', true));
+    EXPECT_EQ(gdbtest::read_file(a), gdbtest::example_file());
+    EXPECT_EQ(gdbtest::listing(dir.path()),
+              (std::set<std::string>{"a.gdb", "b.gdb"}));
+  }
+}
+
+// A pipe closed by its reader (`rtetrk --list big | more`, quit early) ends
+// the run with status 1 and not a word of it: the system's closed pipe is
+// recognised behind the C runtime's EINVAL, whether the reader went before
+// the write or during it, closing the pipe or disconnecting it (as Wine
+// tells a closed pipe of its host). A conversion still writes its whole
+// output.
+TEST(Cli, PipeClosedByItsReaderFailsTheRunSilently) {
+  // Every position past the limit prints a message.
+  std::vector<gdbtest::LinkPoint> links = gdbtest::distinct_links(200000);
+  ScopedTempDir dir;
+  gdbtest::write_file(
+      dir / "in.gdb",
+      Builder()
+          .bytes(gdbtest::preamble('k'))
+          .record('R', gdbtest::route_body('k', "Long", {{"P", links}}))
+          .record('V', {0})
+          .build());
+  using gdbtest::PipeEnd;
+  struct Case {
+    std::vector<std::string> arguments;
+    // Bytes read before the reader goes: none, or some while the tool is
+    // writing more.
+    size_t read;
+    PipeEnd end;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, PipeEnd::closed, ""},
+      {{"--help"}, 0, PipeEnd::disconnected, ""},
+      {{"--list", "in"}, 0, PipeEnd::closed, ""},
+      {{"in", "out"},
+       1,
+       PipeEnd::closed,
+       "rtetrk: out.gdb: route \"Long\" cut"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] +
+                 (c.end == PipeEnd::closed ? " closed" : " disconnected"));
+    gdbtest::ClosedPipeResult r = gdbtest::run_with_closed_pipe(
+        tool_binary(), c.arguments, dir.path(), c.read, c.end, 60000);
+    EXPECT_EQ(r.status, EXIT_FAILED);
+    // Standard error has the cut route's line alone, if any.
+    EXPECT_EQ(r.errors.rfind(c.errors, 0), 0u) << r.errors;
+    EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'),
+              *c.errors ? 1 : 0)
+        << r.errors;
+  }
+  std::optional<Bytes> output = gdbtest::read_file(dir / "out.gdb");
+  ASSERT_TRUE(output);
+  // Preamble, track header and name, N, 10000 positions, trailer, end record.
+  EXPECT_EQ(output->size(),
+            gdbtest::preamble('k').size() + 5 + 5 + 5 + 4 + 12 * 10000 + 1 + 6);
 }
 #else
 // The cases below need a POSIX shell: resource limits, named pipes, signals

@@ -71,26 +71,62 @@ std::wstring command_line_argument(const std::wstring& argument) {
 
 namespace {
 
+// The command line that starts `program` with `arguments`.
+std::wstring command_line_of(const std::string& program,
+                             const std::vector<std::string>& arguments) {
+  std::wstring command_line =
+      command_line_argument(fs::u8path(program).wstring());
+  for (const std::string& argument : arguments) {
+    command_line +=
+        L" " + command_line_argument(fs::u8path(argument).wstring());
+  }
+  return command_line;
+}
+
+// Starts `command_line`, its program named by `program` or, if that is
+// empty, by the line's first word, and returns its process handle, with its
+// first thread suspended where `flags` hold CREATE_SUSPENDED; throws if it
+// can't.
+HANDLE start_command_line(const std::wstring& program,
+                          std::wstring command_line, const fs::path& directory,
+                          DWORD flags, STARTUPINFOW& startup,
+                          HANDLE* thread = nullptr) {
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(program.empty() ? nullptr : program.c_str(),
+                      command_line.data(), nullptr, nullptr, TRUE, flags,
+                      nullptr, directory.c_str(), &startup, &process)) {
+    throw std::runtime_error("cannot start " +
+                             fs::path(command_line).u8string());
+  }
+  if (thread) {
+    *thread = process.hThread;
+  } else {
+    CloseHandle(process.hThread);
+  }
+  return process.hProcess;
+}
+
 // Starts `program` and returns its process handle; throws if it can't.
 HANDLE start_program(const std::string& program,
                      const std::vector<std::string>& arguments,
                      const fs::path& directory, DWORD flags,
                      STARTUPINFOW& startup) {
-  std::wstring program_name = fs::u8path(program).wstring();
-  std::wstring command_line = command_line_argument(program_name);
-  for (const std::string& argument : arguments) {
-    command_line +=
-        L" " + command_line_argument(fs::u8path(argument).wstring());
+  return start_command_line(fs::u8path(program).wstring(),
+                            command_line_of(program, arguments), directory,
+                            flags, startup);
+}
+
+// An inheritable handle of a new file at `path`, for a child's stream.
+HANDLE create_stream_file(const fs::path& path) {
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
+                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot create " + path.u8string());
   }
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(program_name.c_str(), command_line.data(), nullptr,
-                      nullptr, TRUE, flags, nullptr, directory.c_str(),
-                      &startup, &process)) {
-    throw std::runtime_error("cannot start " + program);
-  }
-  CloseHandle(process.hThread);
-  return process.hProcess;
+  return file;
 }
 
 }  // namespace
@@ -99,13 +135,7 @@ ProcessResult run_program(const std::string& program,
                           const std::vector<std::string>& arguments,
                           const fs::path& directory) {
   const fs::path output_path = output_file_in(directory);
-  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-  HANDLE output =
-      CreateFileW(output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                  &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (output == INVALID_HANDLE_VALUE) {
-    throw std::runtime_error("cannot create the output file");
-  }
+  HANDLE output = create_stream_file(output_path);
   STARTUPINFOW startup = {};
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = INVALID_HANDLE_VALUE;
@@ -127,26 +157,121 @@ ProcessResult run_program(const std::string& program,
   return {static_cast<int>(code), take_file(output_path)};
 }
 
+ClosedPipeResult run_with_closed_pipe(const std::string& program,
+                                      const std::vector<std::string>& arguments,
+                                      const fs::path& directory, size_t read,
+                                      PipeEnd end, unsigned long milliseconds) {
+  const fs::path errors_path = output_file_in(directory);
+  HANDLE errors = create_stream_file(errors_path);
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  HANDLE reader = nullptr, writer = nullptr;
+  if (end == PipeEnd::closed) {
+    if (CreatePipe(&reader, &writer, &inheritable, 0)) {
+      // The reader's end stays here alone.
+      SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+    } else {
+      reader = writer = INVALID_HANDLE_VALUE;
+    }
+  } else {
+    // A name of this process's own, as the stream file's.
+    const std::wstring name = L"\\\\.\\pipe\\" + errors_path.stem().wstring();
+    reader =
+        CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
+                         PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    writer = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable,
+                         OPEN_EXISTING, 0, nullptr);
+  }
+  if (reader == INVALID_HANDLE_VALUE || writer == INVALID_HANDLE_VALUE) {
+    for (HANDLE handle : {reader, writer, errors}) {
+      if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+    take_file(errors_path);
+    throw std::runtime_error("cannot make a pipe");
+  }
+  STARTUPINFOW startup = {};
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = INVALID_HANDLE_VALUE;
+  startup.hStdOutput = writer;
+  startup.hStdError = errors;
+  HANDLE process = nullptr;
+  try {
+    process = start_program(program, arguments, directory, 0, startup);
+  } catch (...) {
+    for (HANDLE handle : {reader, writer, errors}) CloseHandle(handle);
+    take_file(errors_path);
+    throw;
+  }
+  CloseHandle(writer);
+  CloseHandle(errors);
+  char buffer[4096];
+  while (read != 0) {
+    DWORD got = 0;
+    const DWORD want =
+        static_cast<DWORD>(read < sizeof buffer ? read : sizeof buffer);
+    if (!ReadFile(reader, buffer, want, &got, nullptr) || got == 0) break;
+    read -= got;
+  }
+  if (end == PipeEnd::disconnected) DisconnectNamedPipe(reader);
+  CloseHandle(reader);
+  int status = -1;
+  if (WaitForSingleObject(process, milliseconds) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    status = static_cast<int>(code);
+  } else {
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, INFINITE);
+  }
+  CloseHandle(process);
+  return {status, take_file(errors_path)};
+}
+
 ConsoleProgram::ConsoleProgram(const std::string& program,
                                const std::vector<std::string>& arguments,
                                const fs::path& directory)
+    : ConsoleProgram(fs::path(command_line_of(program, arguments)).u8string(),
+                     directory) {}
+
+ConsoleProgram::ConsoleProgram(const std::string& command_line,
+                               const fs::path& directory)
     : directory_(directory) {
-  // Its console is hidden: a visible console of its own, with the console
-  // as its streams, is how a start from Explorer looks.
+  // Every process it starts is in its job, and goes when the job is closed.
+  job_ = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!job_ || !SetInformationJobObject(job_, JobObjectExtendedLimitInformation,
+                                        &limits, sizeof limits)) {
+    if (job_) CloseHandle(job_);
+    throw std::runtime_error("cannot make a job");
+  }
+  // Its console is hidden: tests run unattended.
   STARTUPINFOW startup = {};
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
-  process_ =
-      start_program(program, arguments, directory, CREATE_NEW_CONSOLE, startup);
+  HANDLE thread = nullptr;
+  try {
+    process_ = start_command_line(
+        {}, fs::u8path(command_line).wstring(), directory,
+        CREATE_NEW_CONSOLE | CREATE_SUSPENDED, startup, &thread);
+  } catch (...) {
+    CloseHandle(job_);
+    throw;
+  }
+  // In the job before it runs, so that whatever it starts is too.
+  AssignProcessToJobObject(job_, process_);
+  ResumeThread(thread);
+  CloseHandle(thread);
   id_ = GetProcessId(process_);
 }
 
 ConsoleProgram::~ConsoleProgram() {
   if (!wait(0)) {
+    TerminateJobObject(job_, 1);
     TerminateProcess(process_, 1);
     WaitForSingleObject(process_, INFINITE);
   }
   CloseHandle(process_);
+  CloseHandle(job_);
 }
 
 bool ConsoleProgram::interrupt(const std::string& presser) {

@@ -3,6 +3,7 @@
 #ifndef RTETRK_TESTS_SUPPORT_PROCESS_H_
 #define RTETRK_TESTS_SUPPORT_PROCESS_H_
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,13 +24,43 @@ ProcessResult run_program(const std::string& program,
                           const std::filesystem::path& directory);
 
 #ifdef _WIN32
+// What a program wrote to standard error, and its exit status, when the
+// reader of its standard output went away early.
+struct ClosedPipeResult {
+  int status;          // the exit status; -1 if it had to be ended
+  std::string errors;  // all it wrote to standard error
+};
+
+// How the reader of a pipe goes away.
+enum class PipeEnd {
+  closed,        // an anonymous pipe's read end is closed
+  disconnected,  // a named pipe's server disconnects its client
+};
+
+// Runs `program` with `arguments` in `directory`, its standard output a
+// pipe of which `read` bytes at most are read before its reader goes away
+// as `end` says, as a reader that stops early does (`| more`, quit).
+// Standard error goes through a file in `directory`. A program that has not
+// ended within `milliseconds` after that is ended by force.
+ClosedPipeResult run_with_closed_pipe(const std::string& program,
+                                      const std::vector<std::string>& arguments,
+                                      const std::filesystem::path& directory,
+                                      size_t read, PipeEnd end,
+                                      unsigned long milliseconds);
+
 // A program started in a hidden console of its own, to be sent Ctrl-C as a
 // user at that console would. Its standard streams are that console. Ended by
-// force if it still runs at the end of the scope.
+// force if it still runs at the end of the scope, along with every process
+// that it started (they are in a job of its own).
 class ConsoleProgram {
  public:
   ConsoleProgram(const std::string& program,
                  const std::vector<std::string>& arguments,
+                 const std::filesystem::path& directory);
+  // Starts the UTF-8 `command_line` as it is, for a program that splits it
+  // by its own rules (cmd); its first word names the program, looked for
+  // as CreateProcess does.
+  ConsoleProgram(const std::string& command_line,
                  const std::filesystem::path& directory);
   ~ConsoleProgram();
   ConsoleProgram(const ConsoleProgram&) = delete;
@@ -43,6 +74,7 @@ class ConsoleProgram {
 
  private:
   std::filesystem::path directory_;
+  void* job_;
   void* process_;
   unsigned long id_;
 };
