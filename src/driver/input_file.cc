@@ -3,50 +3,39 @@
 #include <cerrno>
 #include <system_error>
 
-#include "driver/platform.h"
-
 namespace driver {
 
-namespace fs = std::filesystem;
+namespace {
 
-InputFile::InputFile(const fs::path& path) {
-  std::error_code error;
-  fs::file_status status = fs::status(path, error);
-  if (fs::is_directory(status)) {
-    error_ = std::make_error_code(std::errc::is_a_directory);
-    return;
-  }
+std::error_code last_error() {
+  return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::filesystem::path& path) {
   errno = 0;
-  file_ = open_file(path, "rb");
-  if (!file_) {
-    error_ = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
-    return;
-  }
-  std::setvbuf(file_, nullptr, _IONBF, 0);
-  FileInfo info;
-  if (file_info_of(file_, info)) identity_ = info.identity;
-  if (fs::is_regular_file(status)) {
-    uintmax_t size = fs::file_size(path, error);
-    if (!error) regular_size_ = size;
-  }
+  descriptor_ = open_input(path, info_);
+  if (descriptor_ < 0) error_ = last_error();
 }
 
 InputFile::~InputFile() { close(); }
 
 size_t InputFile::read(uint8_t* buffer, size_t size) {
+  if (descriptor_ < 0) return 0;
   errno = 0;
-  size_t count = std::fread(buffer, 1, size, file_);
-  if (count < size && std::ferror(file_)) {
-    error_ = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+  const std::ptrdiff_t count = read_input(descriptor_, info_, buffer, size);
+  if (count < 0) {
+    failed_ = true;
+    error_ = last_error();
+    return 0;
   }
-  return count;
+  return static_cast<size_t>(count);
 }
 
-bool InputFile::failed() const { return std::ferror(file_) != 0; }
-
 void InputFile::close() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  if (descriptor_ >= 0) close_input(descriptor_);
+  descriptor_ = -1;
 }
 
 }  // namespace driver

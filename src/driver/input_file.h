@@ -4,7 +4,6 @@
 #define RTETRK_DRIVER_INPUT_FILE_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -14,9 +13,11 @@
 
 namespace driver {
 
-// Opens a file by name for reading. A directory is not opened, even where
-// the system would let fopen open it. The stdio stream underneath is
-// unbuffered: the ByteReader's buffer is the only one.
+// Opens a file by name for reading (open_input()). A directory is not
+// opened. There is no buffer here: the ByteReader's is the only one. Each
+// read is one read of the system, so a pipe or a FIFO gives what its
+// writer has written so far, and a conversion ends as soon as the end
+// record has come, without waiting for the writer to close it.
 class InputFile : public gdb::ByteSource {
  public:
   explicit InputFile(const std::filesystem::path& path);
@@ -25,24 +26,24 @@ class InputFile : public gdb::ByteSource {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return descriptor_ >= 0; }
   // Why opening or a read failed.
   std::error_code error() const { return error_; }
   // The file's size, if it is a regular file.
-  std::optional<uint64_t> regular_size() const { return regular_size_; }
+  std::optional<uint64_t> regular_size() const { return info_.regular_size; }
   // Which file it is, where the system can tell.
-  const std::optional<FileIdentity>& identity() const { return identity_; }
+  const std::optional<FileIdentity>& identity() const { return info_.identity; }
 
   size_t read(uint8_t* buffer, size_t size) override;
-  bool failed() const override;
+  bool failed() const override { return failed_; }
 
   void close();
 
  private:
-  std::FILE* file_ = nullptr;
+  int descriptor_ = -1;
+  InputInfo info_;
+  bool failed_ = false;
   std::error_code error_;
-  std::optional<uint64_t> regular_size_;
-  std::optional<FileIdentity> identity_;
 };
 
 }  // namespace driver

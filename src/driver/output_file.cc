@@ -84,7 +84,8 @@ OutputFile::OutputFile(FileSystem& file_system) : file_system_(file_system) {}
 
 OutputFile::~OutputFile() { discard(); }
 
-bool OutputFile::open(const fs::path& path) {
+bool OutputFile::open(const fs::path& path,
+                      const std::optional<FileIdentity>& input) {
   fs::path target;
   std::optional<FileIdentity> linked;
   errno = 0;
@@ -125,6 +126,15 @@ bool OutputFile::open(const fs::path& path) {
       error_ = std::make_error_code(std::errc::too_many_symbolic_link_levels);
       return false;
     case FileInfo::Type::other:
+      // Written directly, it would be written while it is read; a FIFO's
+      // writer would be the tool itself.
+      if (input && *input == info.identity) {
+        error_ = std::make_error_code(std::errc::invalid_argument);
+        failure_ =
+            "it is the input, and only a regular file can be converted in "
+            "place; it was left alone";
+        return false;
+      }
       errno = 0;
       temporary_.file = unbuffered(file_system_.open(folder_, name_, "wb"));
       if (!temporary_.file) return fail_with_errno();

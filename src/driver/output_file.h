@@ -115,8 +115,11 @@ class OutputFile : public gdb::ByteSink {
   // Makes sure that `path` can be written and creates the temporary beside
   // it. False if the output is a folder, an existing output cannot be
   // written or its owner kept, or the temporary cannot be created; error()
-  // and failure() then say why.
-  bool open(const std::filesystem::path& path);
+  // and failure() then say why. `input` is the identity of the file being
+  // read, where known: an existing output that is not a regular file and
+  // is the input (a FIFO named twice) is refused before it is opened.
+  bool open(const std::filesystem::path& path,
+            const std::optional<FileIdentity>& input = std::nullopt);
 
   // Creates the temporary of a new output in `folder` (empty for the
   // current folder), to be committed with commit_new(). False, with

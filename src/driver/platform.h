@@ -72,6 +72,38 @@ struct FileIdentity {
   }
 };
 
+// What open_input() learns of the file it opened, from the open file
+// itself: what it says is true of the file that is read.
+struct InputInfo {
+  // Which file it is, where the system can tell.
+  std::optional<FileIdentity> identity;
+  // A regular file's size; nothing for a pipe or a device, whose bytes can
+  // only be counted by reading them all.
+  std::optional<uint64_t> regular_size;
+  // POSIX: a FIFO, whose reads wait for a writer (read_input()).
+  bool fifo = false;
+};
+
+// Opens a file for reading and says what it is in `info`. A folder is not
+// opened (EISDIR), even where the system would let it be. On POSIX systems
+// the open itself never waits: a FIFO is opened without blocking, looked
+// at, then made blocking, so that the output can be checked before
+// anything waits for the FIFO's writer. The descriptor, or -1 with errno
+// set.
+int open_input(const std::filesystem::path& path, InputInfo& info);
+
+// Reads up to `size` bytes from an input that open_input() opened, with one
+// read of the system: a pipe, a FIFO or a device gives what has come so
+// far, without waiting for the rest of `size`. A FIFO (`info.fifo`) is
+// first waited on until it has bytes or a writer has closed it, so that a
+// FIFO whose writer has not opened it yet does not read as empty. The
+// number of bytes read, 0 at the end of the input, or -1 with errno set.
+std::ptrdiff_t read_input(int descriptor, const InputInfo& info,
+                          uint8_t* buffer, size_t size);
+
+// Closes an input that open_input() opened.
+void close_input(int descriptor);
+
 // The folder in which the output is made, held open: every file below is
 // named in it, so that a folder renamed during a run, or a path near the
 // system's limit, changes nothing.

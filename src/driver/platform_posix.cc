@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -78,6 +79,15 @@ std::FILE* stream_of(int descriptor, const char* mode) {
     errno = error;
   }
   return file;
+}
+
+// Closes `descriptor` after a failed call, keeping that call's errno;
+// returns -1.
+int close_keeping_errno(int descriptor) {
+  const int error = errno;
+  ::close(descriptor);
+  errno = error;
+  return -1;
 }
 
 std::string proc_fd_path(int descriptor) {
@@ -190,6 +200,53 @@ std::vector<InputName> expand_wildcards(const std::vector<std::string>& names) {
 std::FILE* open_file(const fs::path& path, const char* mode) {
   return std::fopen(path.c_str(), mode);
 }
+
+int open_input(const fs::path& path, InputInfo& info) {
+  info = InputInfo{};
+  // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+  const int descriptor =
+      ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return -1;
+  struct stat st;
+  if (fstat(descriptor, &st) != 0) return close_keeping_errno(descriptor);
+  if (S_ISDIR(st.st_mode)) {
+    ::close(descriptor);
+    errno = EISDIR;
+    return -1;
+  }
+  // Its reads, though, are to wait for bytes as any file's do.
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags == -1 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    return close_keeping_errno(descriptor);
+  }
+  info.identity = {static_cast<uint64_t>(st.st_dev),
+                   static_cast<uint64_t>(st.st_ino)};
+  if (S_ISREG(st.st_mode)) {
+    info.regular_size = static_cast<uint64_t>(st.st_size);
+  }
+  info.fifo = S_ISFIFO(st.st_mode);
+  return descriptor;
+}
+
+std::ptrdiff_t read_input(int descriptor, const InputInfo& info,
+                          uint8_t* buffer, size_t size) {
+  for (;;) {
+    // Opened without blocking, a FIFO with no writer yet reads as ended.
+    // poll() waits for bytes, or for a writer that came and went: on Linux
+    // a FIFO reports no hang-up before a writer has opened it.
+    if (info.fifo) {
+      pollfd ready = {descriptor, POLLIN, 0};
+      if (poll(&ready, 1, -1) < 0) {
+        if (errno == EINTR) continue;
+        return -1;
+      }
+    }
+    const ssize_t count = ::read(descriptor, buffer, size);
+    if (count >= 0 || errno != EINTR) return count;
+  }
+}
+
+void close_input(int descriptor) { ::close(descriptor); }
 
 bool file_info_of(std::FILE* file, FileInfo& info) {
   struct stat st;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <set>
 
@@ -284,6 +285,40 @@ LinkTarget follow_output_link(const fs::path& path, fs::path& target,
 }
 
 bool same_file_by_case(const fs::path&, const fs::path&) { return false; }
+
+int open_input(const fs::path& path, InputInfo& info) {
+  info = InputInfo{};
+  // _wopen refuses a folder as it refuses a file that can't be read: say
+  // which it is.
+  std::error_code error;
+  if (fs::is_directory(path, error)) {
+    errno = EISDIR;
+    return -1;
+  }
+  const int descriptor =
+      _wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (descriptor == -1) return -1;
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  FileInfo file;
+  if (handle != INVALID_HANDLE_VALUE && info_of_handle(handle, file)) {
+    info.identity = file.identity;
+  }
+  LARGE_INTEGER size;
+  if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+      GetFileSizeEx(handle, &size)) {
+    info.regular_size = static_cast<uint64_t>(size.QuadPart);
+  }
+  return descriptor;
+}
+
+std::ptrdiff_t read_input(int descriptor, const InputInfo&, uint8_t* buffer,
+                          size_t size) {
+  // One ReadFile: a pipe gives what has come so far.
+  return _read(descriptor, buffer,
+               static_cast<unsigned>(std::min<size_t>(size, INT_MAX)));
+}
+
+void close_input(int descriptor) { _close(descriptor); }
 
 void remove_temporary(int, const fs::path::value_type* name) { _wremove(name); }
 

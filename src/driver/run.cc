@@ -91,8 +91,9 @@ FileReport convert_files(const std::string& input_name,
                    : target.name;
   OutputFile output(file_system);
   const std::string folder = batch_folder(input_name, target.out_dir);
-  if (target.batch ? !output.open_new(path_from_utf8(folder))
-                   : !output.open(path_from_utf8(output_name))) {
+  if (target.batch
+          ? !output.open_new(path_from_utf8(folder))
+          : !output.open(path_from_utf8(output_name), input.identity())) {
     report.outcome = Outcome::cant_open_output;
     report.what = target.batch ? (folder.empty() ? "." : folder) : output_name;
     report.why = output.failure();

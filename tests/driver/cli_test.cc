@@ -537,6 +537,98 @@ TEST(Cli, OutputIsCheckedBeforeAnyInputIsRead) {
   EXPECT_EQ(r.stdout_text, CANT_OPEN_OUTPUT_MESSAGE);
 }
 
+// A FIFO's writer that holds it open after the last byte does not keep the
+// run waiting: the run ends with the end record, and gives what the same
+// bytes give from a regular file. A writer that opens the FIFO only once
+// the tool waits for it is read all the same. A run that waits for more
+// than the end record is killed by the watchdog and fails.
+TEST(Cli, FifoInputEndsWithItsEndRecord) {
+  if (!std::filesystem::exists("/proc/self/stat")) GTEST_SKIP();
+  Bytes after_end = gdbtest::example_file('k');
+  after_end.insert(after_end.end(), {'m', 'o', 'r', 'e'});
+  // Past the pipe's buffer and the reader's: many reads.
+  const Bytes large = Builder()
+                          .bytes(gdbtest::preamble('k'))
+                          .record('W', Bytes(300 * 1024, 0x33))
+                          .record('V', {0})
+                          .build();
+  struct Case {
+    const char* name;
+    const char* arguments;
+    Bytes bytes;
+    bool late;  // the writer opens the FIFO once the tool waits for it
+  };
+  const Case cases[] = {
+      {"conversion", "in out", gdbtest::example_file('k'), false},
+      {"bytes after the end record", "in out", after_end, false},
+      {"many reads", "in out", large, false},
+      {"listing", "--list in", gdbtest::example_file('k'), false},
+      {"late writer", "in out", gdbtest::example_file('k'), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    gdbtest::write_file(dir / "in.gdb", c.bytes);
+    gdbtest::write_file(dir / "bytes", c.bytes);
+    const std::string arguments = std::string("arguments='") + c.arguments +
+                                  "'; late=" + (c.late ? "1" : "0") + "; ";
+    const Result expected =
+        run_shell(dir, arguments + "\"$RTETRK\" $arguments");
+    const std::optional<Bytes> expected_output =
+        gdbtest::read_file(dir / "out.gdb");
+    std::filesystem::remove(dir / "in.gdb");
+    std::filesystem::remove(dir / "out.gdb");
+    Result r = run_shell(dir, arguments + R"sh(
+      mkfifo in.gdb
+      "$RTETRK" $arguments & tool=$!
+      ( sleep 60; kill -KILL $tool ) 2>/dev/null & watchdog=$!
+      if [ $late = 1 ]; then
+        # Until the tool sleeps with its output open: it made the output
+        # once it had opened the input, and then waits for the input.
+        here=$(pwd -P)
+        while kill -0 $tool 2>/dev/null; do
+          output=$(find /proc/$tool/fd -lname "$here/.rtetrk-*" \
+            -o -lname "$here/#*" 2>/dev/null | head -n 1)
+          state=$(sed 's/.*) //' /proc/$tool/stat 2>/dev/null | cut -d' ' -f1)
+          [ -n "$output" ] && [ "$state" = S ] && break
+          sleep 0.01
+        done
+      fi
+      # The writer writes every byte, then holds the FIFO open until it is
+      # killed, after the tool has ended.
+      { cat bytes; exec sleep 120; } >in.gdb 2>/dev/null & writer=$!
+      wait $tool; status=$?
+      kill $watchdog $writer 2>/dev/null
+      exit $status)sh");
+    EXPECT_EQ(r.status, expected.status);
+    EXPECT_EQ(r.stdout_text, expected.stdout_text);
+    EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), expected_output);
+  }
+}
+
+// Named as both input and output, a FIFO is refused before it is opened
+// for writing, even by another name: it is not waited for.
+TEST(Cli, FifoAsInputAndOutputIsRefused) {
+  for (const char* output : {"in", "link"}) {
+    SCOPED_TRACE(output);
+    ScopedTempDir dir;
+    Result r = run_shell(dir, std::string("output=") + output + R"sh(
+      mkfifo in.gdb
+      ln -s in.gdb link.gdb
+      "$RTETRK" in $output 2>err & tool=$!
+      ( sleep 60; kill -KILL $tool ) 2>/dev/null & watchdog=$!
+      wait $tool; status=$?
+      kill $watchdog 2>/dev/null
+      exit $status)sh");
+    EXPECT_EQ(r.status, EXIT_FAILED);
+    EXPECT_EQ(r.stdout_text, CANT_OPEN_OUTPUT_MESSAGE);
+    std::optional<Bytes> err = gdbtest::read_file(dir / "err");
+    ASSERT_TRUE(err);
+    EXPECT_NE(std::string(err->begin(), err->end()).find("it is the input"),
+              std::string::npos);
+  }
+}
+
 // A closed pipe ends no run halfway: the output is whole, and the exit
 // status says that not every message was read, without a word.
 // The output of the tool run on a pseudo-terminal, as a person sees it,
