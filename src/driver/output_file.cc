@@ -280,14 +280,8 @@ bool OutputFile::commit() {
   if (!finish_contents(file)) return false;
   errno = 0;
   if (durable && !file_system_.sync(file)) return fail_with_errno();
-  const bool unnamed = temporary_.name.empty();
-  if (!unnamed) {
-    // Some systems can't move a file that is still open.
-    errno = 0;
-    const bool closed = file_system_.close(file);
-    temporary_.file = nullptr;
-    if (!closed) return fail_with_errno();
-  } else {
+  if (!close_if_named()) return false;
+  if (temporary_.file) {
     // No system call can put an unnamed file in place of another: it is
     // given a name, and that name moved onto the output's at once, with
     // nothing between the two (a process killed there leaves the named
@@ -322,6 +316,16 @@ bool OutputFile::commit() {
   }
   file_system_.close_folder(folder_);
   return true;
+}
+
+bool OutputFile::close_if_named() {
+  // A named temporary is closed before it is moved, as some systems can't
+  // move an open file; an unnamed one stays open until it has its name.
+  if (temporary_.name.empty()) return true;
+  errno = 0;
+  const bool closed = file_system_.close(temporary_.file);
+  temporary_.file = nullptr;
+  return closed || fail_with_errno();
 }
 
 bool OutputFile::finish_contents(std::FILE* file) {
@@ -370,15 +374,8 @@ bool OutputFile::commit_new(const std::function<fs::path(uint32_t)>& name_for,
   if (mode_ != Mode::temporary || !temporary_.file) return false;
   std::FILE* const file = temporary_.file;
   if (!finish_contents(file)) return false;
-  // A named temporary is closed before it is moved, as some systems can't
-  // move an open file; an unnamed one stays open until it has its name.
   const bool unnamed = temporary_.name.empty();
-  if (!unnamed) {
-    errno = 0;
-    const bool closed = file_system_.close(file);
-    temporary_.file = nullptr;
-    if (!closed) return fail_with_errno();
-  }
+  if (!close_if_named()) return false;
   for (uint32_t n = 1; n != 0; ++n) {
     const fs::path name = name_for(n);
     errno = 0;

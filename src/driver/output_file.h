@@ -175,6 +175,8 @@ class OutputFile : public gdb::ByteSink {
   bool create_temporary();
   // Flushes the temporary and gives it its final permissions.
   bool finish_contents(std::FILE* file);
+  // Closes a named temporary, to be moved; false if that failed.
+  bool close_if_named();
   // Keeps errno, or EIO if it is not set, as the error; returns false.
   bool fail_with_errno();
   // While the temporary has a name, a signal that ends the process removes
