@@ -122,7 +122,7 @@ bool OutputFile::open(const fs::path& path,
       error_ = std::make_error_code(std::errc::is_a_directory);
       return false;
     case FileInfo::Type::link:
-      // Still a link after following: a loop, or a chain too long.
+      // Still a link after following: it was changed in between.
       error_ = std::make_error_code(std::errc::too_many_symbolic_link_levels);
       return false;
     case FileInfo::Type::other:
@@ -290,8 +290,9 @@ bool OutputFile::commit() {
     arm_cleanup(folder_.descriptor, signal_name_.c_str());
     errno = 0;
     if (!file_system_.link(folder_, temporary_, signal_name_)) {
+      fail_with_errno();
       disarm_cleanup();
-      return fail_with_errno();
+      return false;
     }
   }
   errno = 0;
@@ -302,7 +303,9 @@ bool OutputFile::commit() {
   temporary_.name.clear();
   mode_ = Mode::closed;
   if (temporary_.file) {
-    // Flushed: the bytes are in the file, and its name in the folder.
+    // Unbuffered and flushed: the bytes are in the file, and its name in
+    // the folder. Unnamed files are made on local file systems alone, whose
+    // close reports nothing that the writes did not.
     file_system_.close(temporary_.file);
     temporary_.file = nullptr;
   }

@@ -113,9 +113,11 @@ class OutputFile : public gdb::ByteSink {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Makes sure that `path` can be written and creates the temporary beside
-  // it. False if the output is a folder, an existing output cannot be
-  // written or its owner kept, or the temporary cannot be created; error()
-  // and failure() then say why. `input` is the identity of the file being
+  // it. False if the output is a folder, a link that is refused, leads
+  // nowhere or changed while it was followed, its folder is append-only or
+  // immutable, an existing output cannot be written, its attributes read
+  // or its owner kept, or the temporary cannot be created; error() and
+  // failure() then say why. `input` is the identity of the file being
   // read, where known: an existing output that is not a regular file and
   // is the input (a FIFO named twice) is refused before it is opened.
   bool open(const std::filesystem::path& path,

@@ -203,9 +203,13 @@ std::FILE* open_file(const fs::path& path, const char* mode) {
 
 int open_input(const fs::path& path, InputInfo& info) {
   info = InputInfo{};
-  // Without O_NONBLOCK the open of a FIFO would wait for a writer.
-  const int descriptor =
-      ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Without O_NONBLOCK the open of a FIFO would wait for a writer. A file
+  // that another holds a lease on refuses such an open (a FIFO never does):
+  // it is opened again, to wait until the lease is broken.
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0 && errno == EWOULDBLOCK) {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
   if (descriptor < 0) return -1;
   struct stat st;
   if (fstat(descriptor, &st) != 0) return close_keeping_errno(descriptor);
@@ -264,10 +268,14 @@ uint32_t new_file_mode(const Folder& folder) {
       attribute_value(folder.descriptor, "system.posix_acl_default");
   if (!acl && errno == EBADF) {
     const std::string path = proc_fd_path(folder.descriptor);
-    char value[4096];
     const ssize_t size =
-        getxattr(path.c_str(), "system.posix_acl_default", value, sizeof value);
-    if (size >= 0) acl = std::string(value, static_cast<size_t>(size));
+        getxattr(path.c_str(), "system.posix_acl_default", nullptr, 0);
+    if (size > 0) {
+      std::string value(static_cast<size_t>(size), '\0');
+      const ssize_t read = getxattr(path.c_str(), "system.posix_acl_default",
+                                    value.data(), value.size());
+      if (read >= 0) acl = value.substr(0, static_cast<size_t>(read));
+    }
   }
   if (acl) {
     if (const std::optional<uint32_t> bits = acl_mode_bits(*acl)) {
@@ -285,19 +293,25 @@ uint32_t new_file_mode(const Folder& folder) {
 
 namespace {
 
-// A symbolic link's target, joined to the folder of the link when it is
-// relative; false with errno set if it can't be read.
-bool read_link(const fs::path& link, fs::path& target) {
-  std::string text(PATH_MAX, '\0');
+// What a symbolic link holds; false with errno set if it can't be read.
+bool link_text(const fs::path& link, std::string& text) {
+  text.assign(PATH_MAX, '\0');
   for (;;) {
     const ssize_t size = readlink(link.c_str(), text.data(), text.size());
     if (size < 0) return false;
     if (static_cast<size_t>(size) < text.size()) {
       text.resize(static_cast<size_t>(size));
-      break;
+      return true;
     }
     text.resize(text.size() * 2);
   }
+}
+
+// A symbolic link's target, joined to the folder of the link when it is
+// relative; false with errno set if it can't be read.
+bool read_link(const fs::path& link, fs::path& target) {
+  std::string text;
+  if (!link_text(link, text)) return false;
   const fs::path to(text);
   target = to.is_absolute() ? to : link.parent_path() / to;
   return true;
@@ -344,17 +358,22 @@ LinkTarget follow_output_link(const fs::path& path, fs::path& target,
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
     return LinkTarget::found;
   }
+#ifdef O_PATH
   // The system follows the link, and makes its checks, when the file it
-  // names is opened; /proc then says where it ended.
+  // names is opened; /proc then says where it ended. What /proc says of a
+  // file with no path (a pipe) is no path.
   const int descriptor = ::open(path.c_str(), O_PATH | O_CLOEXEC);
   if (descriptor == -1) {
     return errno == ENOENT ? LinkTarget::dangling : LinkTarget::failed;
   }
   LinkTarget result = LinkTarget::found;
+  std::string resolved;
   if (fstat(descriptor, &st) != 0) {
     result = LinkTarget::failed;
-  } else if (!read_link(proc_fd_path(descriptor), target) ||
-             !target.is_absolute()) {
+  } else if (link_text(proc_fd_path(descriptor), resolved) &&
+             fs::path(resolved).is_absolute()) {
+    target = resolved;
+  } else {
     result = follow_links_by_hand(path, target);
   }
   if (result == LinkTarget::found) {
@@ -365,6 +384,14 @@ LinkTarget follow_output_link(const fs::path& path, fs::path& target,
   ::close(descriptor);
   errno = error;
   return result;
+#else
+  const LinkTarget result = follow_links_by_hand(path, target);
+  if (result == LinkTarget::found && stat(target.c_str(), &st) == 0) {
+    identity = FileIdentity{static_cast<uint64_t>(st.st_dev),
+                            static_cast<uint64_t>(st.st_ino)};
+  }
+  return result;
+#endif
 }
 
 namespace {
@@ -383,7 +410,9 @@ bool equal_but_case(const std::string& a, const std::string& b) {
 bool lists_both(const fs::path& folder, const std::string& a,
                 const std::string& b) {
   DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
-  if (!listing) return true;  // can't tell: not one file
+  // Can't tell: taken for one file, whose conversion in place is then
+  // refused rather than allowed to lose what follows its end record.
+  if (!listing) return false;
   bool seen_a = false, seen_b = false;
   while (const dirent* entry = readdir(listing)) {
     seen_a = seen_a || a == entry->d_name;
@@ -396,10 +425,12 @@ bool lists_both(const fs::path& folder, const std::string& a,
 }  // namespace
 
 bool same_file_by_case(const fs::path& a, const fs::path& b) {
+  // Both exist: their links and the links of their folders resolved, they
+  // differ in spelling alone if they name one file.
   std::error_code error;
-  const fs::path whole_a = fs::absolute(a, error).lexically_normal();
+  const fs::path whole_a = fs::canonical(a, error);
   if (error) return false;
-  const fs::path whole_b = fs::absolute(b, error).lexically_normal();
+  const fs::path whole_b = fs::canonical(b, error);
   if (error) return false;
   std::vector<std::string> parts_a, parts_b;
   for (const fs::path& part : whole_a) parts_a.push_back(part.string());
@@ -645,13 +676,21 @@ bool SystemFileSystem::rename_no_replace(const Folder& folder,
   const int claim = openat(folder.descriptor, to.c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (claim == -1) return false;
+  struct stat claimed;
+  const bool known = fstat(claim, &claimed) == 0;
   ::close(claim);
   if (renameat(folder.descriptor, from.c_str(), folder.descriptor,
                to.c_str()) == 0) {
     return true;
   }
+  // The claim goes, unless something else has taken its name meanwhile.
   const int error = errno;
-  unlinkat(folder.descriptor, to.c_str(), 0);
+  struct stat now;
+  if (known &&
+      fstatat(folder.descriptor, to.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+      now.st_dev == claimed.st_dev && now.st_ino == claimed.st_ino) {
+    unlinkat(folder.descriptor, to.c_str(), 0);
+  }
   errno = error;
   return false;
 }

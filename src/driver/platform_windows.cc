@@ -271,7 +271,9 @@ LinkTarget follow_output_link(const fs::path& path, fs::path& target,
   for (int i = 0; i < MAX_LINKS_FOLLOWED; ++i) {
     if (!fs::is_symlink(target, error)) {
       if (i == 0 || fs::exists(target, error)) return LinkTarget::found;
-      return LinkTarget::dangling;
+      if (!error) return LinkTarget::dangling;
+      errno = EACCES;
+      return LinkTarget::failed;
     }
     const fs::path link = fs::read_symlink(target, error);
     if (error) {

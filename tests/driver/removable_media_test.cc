@@ -153,10 +153,14 @@ void convert_on(const Medium& medium) {
   gdbtest::write_file(card + "/case.gdb", route);
   const gdbtest::ShellResult spelled = gdbtest::shell(
       dir,
-      "cd mnt && \"$RTETRK\" tail.gdb TAIL.GDB 2>../err.txt; echo $?; "
-      "\"$RTETRK\" Case.GDB CASE.gdb 2>>../err.txt; echo $?");
-  EXPECT_EQ(spelled.stdout_text,
-            std::string(DATA_AFTER_END_MESSAGE) + "1\n" + DONE_MESSAGE + "0\n");
+      "ln -s mnt card && cd mnt && \"$RTETRK\" tail.gdb TAIL.GDB "
+      "2>../err.txt; echo $?; \"$RTETRK\" ../card/Tail.gdb TAIL.gdb "
+      "2>>../err.txt; echo $?; \"$RTETRK\" Case.GDB CASE.gdb 2>>../err.txt; "
+      "echo $?");
+  // The second through a link to the card's folder.
+  EXPECT_EQ(spelled.stdout_text, std::string(DATA_AFTER_END_MESSAGE) + "1\n" +
+                                     DATA_AFTER_END_MESSAGE + "1\n" +
+                                     DONE_MESSAGE + "0\n");
   EXPECT_EQ(gdbtest::read_file(card + "/tail.gdb"), tail);
   EXPECT_EQ(gdbtest::read_file(card + "/case.gdb"), track);
   EXPECT_NE(text_of(dir / "err.txt").find("100 bytes after its end record"),
