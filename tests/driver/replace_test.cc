@@ -235,29 +235,47 @@ TEST(ProtectedLinks, LinksThatTheSystemRefusesToFollowAreRefused) {
                 "1\nsecret\nnothing made\n");
 }
 
-// The folder is held open from the start: renamed during the run, it still
-// gets the output, and nothing is left in it but the output.
-TEST(Replace, FolderRenamedDuringTheRunGetsTheOutput) {
-  ScopedTempDir dir;
-  gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
-  gdbtest::ShellResult r = gdbtest::shell(dir, R"sh(
-    mkdir sub && mkfifo in.gdb
-    "$RTETRK" in sub/out & tool=$!
+// A script that converts the FIFO in.gdb, fed from trip.gdb, to
+// FOLDER/out, and stops feeding it after its first bytes, once the tool has
+// a file open in FOLDER (its /proc path in $fd): `paused` runs there. Then
+// the rest is fed, `after` runs, and the script ends with the tool's exit
+// status. A watchdog ends a tool that hangs.
+std::string paused_conversion(const std::string& folder,
+                              const std::string& paused,
+                              const std::string& after) {
+  return R"sh(
+    mkfifo in.gdb
+    "$RTETRK" in )sh" +
+         folder + R"sh(/out & tool=$!
     ( sleep 20; kill -KILL $tool ) 2>/dev/null & watchdog=$!
     exec 3>in.gdb
     head -c 6 trip.gdb >&3
     here=$(pwd -P)
     for i in $(seq 200); do
-      find /proc/$tool/fd -lname "$here/sub/*" 2>/dev/null | grep -q . && break
+      fd=$(find /proc/$tool/fd -lname "$here/)sh" +
+         folder + R"sh(/*" 2>/dev/null | head -n 1)
+      [ -n "$fd" ] && break
       sleep 0.05
     done
-    mv sub moved
+    )sh" +
+         paused + R"sh(
     tail -c +7 trip.gdb >&3
     exec 3>&-
     wait $tool; status=$?
     kill $watchdog 2>/dev/null
-    ls -A moved
-    exit $status)sh");
+    )sh" +
+         after + R"sh(
+    exit $status)sh";
+}
+
+// The folder is held open from the start: renamed during the run, it still
+// gets the output, and nothing is left in it but the output.
+TEST(Replace, FolderRenamedDuringTheRunGetsTheOutput) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+  gdbtest::ShellResult r = gdbtest::shell(
+      dir,
+      "mkdir sub\n" + paused_conversion("sub", "mv sub moved", "ls -A moved"));
   EXPECT_EQ(r.status, EXIT_OK);
   EXPECT_EQ(r.stdout_text, std::string(DONE_MESSAGE) + "out.gdb\n");
   EXPECT_EQ(gdbtest::read_file(dir / "moved/out.gdb"),
@@ -270,27 +288,17 @@ TEST(Replace, FolderRenamedDuringTheRunGetsTheOutput) {
 TEST(Replace, TemporaryIsPrivateWhateverTheFoldersDefaultAcl) {
   ScopedTempDir dir;
   gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
-  gdbtest::ShellResult r = gdbtest::shell(dir, R"sh(
-    command -v setfacl >/dev/null || exit 77
-    mkdir acl && setfacl -d -m u::rw,g::r,g:3000:rw,m::rw,o::r acl || exit 77
-    mkfifo in.gdb
-    "$RTETRK" in acl/out & tool=$!
-    ( sleep 20; kill -KILL $tool ) 2>/dev/null & watchdog=$!
-    exec 3>in.gdb
-    head -c 6 trip.gdb >&3
-    here=$(pwd -P)
-    for i in $(seq 200); do
-      fd=$(find /proc/$tool/fd -lname "$here/acl/*" 2>/dev/null | head -n 1)
-      [ -n "$fd" ] && break
-      sleep 0.05
-    done
-    stat -L -c %a "$fd"; getfacl -cn "$fd" 2>/dev/null | grep '^mask::'
-    tail -c +7 trip.gdb >&3
-    exec 3>&-
-    wait $tool; status=$?
-    kill $watchdog 2>/dev/null
-    stat -c %a acl/out.gdb; getfacl -cn acl/out.gdb | grep '^mask::'
-    exit $status)sh");
+  gdbtest::ShellResult r = gdbtest::shell(
+      dir,
+      "command -v setfacl >/dev/null || exit 77\n"
+      "mkdir acl && setfacl -d -m u::rw,g::r,g:3000:rw,m::rw,o::r acl || "
+      "exit 77\n" +
+          paused_conversion(
+              "acl",
+              "stat -L -c %a \"$fd\"; getfacl -cn \"$fd\" 2>/dev/null | grep "
+              "'^mask::'",
+              "stat -c %a acl/out.gdb; getfacl -cn acl/out.gdb | grep "
+              "'^mask::'"));
   if (r.status == 77) GTEST_SKIP() << "no ACLs here";
   EXPECT_EQ(r.status, EXIT_OK);
   EXPECT_EQ(r.stdout_text, std::string("600\nmask::---\n") + DONE_MESSAGE +
