@@ -146,9 +146,6 @@ struct Temporary {
 struct Attribute {
   std::string name;
   std::string value;
-  bool operator==(const Attribute& other) const {
-    return name == other.name && value == other.value;
-  }
 };
 
 // A metadata item of a replaced file that its replacement could not be
@@ -307,9 +304,11 @@ LinkTarget follow_output_link(const std::filesystem::path& path,
 // Whether two names of existing files, `a` and `b`, whose identities
 // differ, still name one file: on a file system that ignores case but
 // gives each spelling of a name its own inode number (FAT and exFAT
-// through FUSE). They do when their paths, made absolute, differ only in
-// the case of ASCII letters, component by component, and no folder on the
-// way lists both spellings of a component that differs. Always false on
+// through FUSE). They do when their paths, every link resolved, differ
+// only in the case of ASCII letters, component by component, and no folder
+// on the way lists both spellings of a component that differs (or can't be
+// listed: taken for one file, whose conversion in place is then refused
+// rather than allowed to lose what follows its end record). Always false on
 // Windows, where one file has one identity under every spelling.
 bool same_file_by_case(const std::filesystem::path& a,
                        const std::filesystem::path& b);

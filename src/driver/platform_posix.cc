@@ -122,15 +122,16 @@ std::optional<std::vector<std::string>> attribute_names(int descriptor) {
   return std::nullopt;
 }
 
-// The value of an attribute; nothing, with errno set, if it has none
-// (ENODATA) or it can't be read.
-std::optional<std::string> attribute_value(int descriptor,
-                                           const std::string& name) {
+// The value that `get` reads, called as getxattr() is (with no room first,
+// to learn the size); nothing, with errno set, if there is none (ENODATA)
+// or it can't be read.
+template <typename Get>
+std::optional<std::string> read_value(const Get& get) {
   for (int tries = 0; tries < 4; ++tries) {
-    ssize_t size = fgetxattr(descriptor, name.c_str(), nullptr, 0);
+    ssize_t size = get(nullptr, 0);
     if (size < 0) return std::nullopt;
     std::string value(static_cast<size_t>(size), '\0');
-    size = fgetxattr(descriptor, name.c_str(), value.data(), value.size());
+    size = get(value.data(), value.size());
     if (size < 0) {
       if (errno == ERANGE) continue;
       return std::nullopt;
@@ -140,6 +141,14 @@ std::optional<std::string> attribute_value(int descriptor,
   }
   errno = ERANGE;
   return std::nullopt;
+}
+
+// The value of an attribute of an open file; as read_value().
+std::optional<std::string> attribute_value(int descriptor,
+                                           const std::string& name) {
+  return read_value([&](char* value, size_t size) {
+    return fgetxattr(descriptor, name.c_str(), value, size);
+  });
 }
 
 // The permission bits that an ACL in the system's extended-attribute form
@@ -264,18 +273,14 @@ uint32_t new_file_mode(const Folder& folder) {
   // A folder with a default ACL gives a new file its entries, masked by the
   // mode it is created with; the umask then plays no part. A folder opened
   // only as a path can't be asked directly.
+  constexpr char DEFAULT_ACL[] = "system.posix_acl_default";
   std::optional<std::string> acl =
-      attribute_value(folder.descriptor, "system.posix_acl_default");
+      attribute_value(folder.descriptor, DEFAULT_ACL);
   if (!acl && errno == EBADF) {
     const std::string path = proc_fd_path(folder.descriptor);
-    const ssize_t size =
-        getxattr(path.c_str(), "system.posix_acl_default", nullptr, 0);
-    if (size > 0) {
-      std::string value(static_cast<size_t>(size), '\0');
-      const ssize_t read = getxattr(path.c_str(), "system.posix_acl_default",
-                                    value.data(), value.size());
-      if (read >= 0) acl = value.substr(0, static_cast<size_t>(read));
-    }
+    acl = read_value([&](char* value, size_t size) {
+      return getxattr(path.c_str(), DEFAULT_ACL, value, size);
+    });
   }
   if (acl) {
     if (const std::optional<uint32_t> bits = acl_mode_bits(*acl)) {
