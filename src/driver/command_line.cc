@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/messages.h"
+#include "driver/platform/file_names.h"
 
 namespace driver {
 
@@ -31,13 +32,6 @@ std::optional<uint32_t> parse_number(std::string_view text, uint32_t low,
 }
 
 }  // namespace
-
-bool is_path_separator(char c) {
-#ifdef _WIN32
-  if (c == '\\') return true;
-#endif
-  return c == '/';
-}
 
 CommandLine parse_command_line(int argc, const char* const* argv,
                                bool every_name_an_input) {
@@ -140,7 +134,7 @@ CommandLine parse_command_line(int argc, const char* const* argv,
     if (list && out_dir) return usage_error(out_dir_needs_batch());
     result.request = list ? Request::list : Request::batch;
     for (const std::string& file : files) {
-      result.listed.push_back(resolve_file_name(file));
+      result.inputs.push_back(resolve_file_name(file));
     }
     if (out_dir) result.out_dir = *out_dir;
     return result;
@@ -153,7 +147,8 @@ CommandLine parse_command_line(int argc, const char* const* argv,
     return usage_error(names_a_folder(files[1]));
   }
   result.request = Request::convert;
-  result.files = {resolve_file_name(files[0]), resolve_file_name(files[1])};
+  result.inputs = {resolve_file_name(files[0])};
+  result.output = resolve_file_name(files[1]);
   return result;
 }
 

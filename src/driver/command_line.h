@@ -24,11 +24,6 @@ namespace driver {
 
 constexpr char DEFAULT_EXTENSION[] = ".gdb";
 
-struct FileNames {
-  std::string input;
-  std::string output;
-};
-
 // What the command line asks for.
 enum class Request {
   convert,
@@ -41,9 +36,10 @@ enum class Request {
 
 struct CommandLine {
   Request request = Request::usage_error;
-  FileNames files;  // resolved; set for convert
-  // Resolved; set for list and batch.
-  std::vector<std::string> listed;
+  // The files named, resolved: for convert its input, for batch and list
+  // every file.
+  std::vector<std::string> inputs;
+  std::string output;  // for convert, resolved
   // For batch: where the outputs go; empty for beside each input.
   std::string out_dir;
   convert::TrackOptions options;  // set for convert and list
@@ -62,9 +58,6 @@ struct CommandLine {
 // asks for nothing.
 CommandLine parse_command_line(int argc, const char* const* argv,
                                bool every_name_an_input = false);
-
-// '/', and on Windows also '\\'.
-bool is_path_separator(char c);
 
 // The argument with ".gdb" appended when it holds no '.' anywhere (directory
 // names included); otherwise the argument unchanged.

@@ -170,4 +170,66 @@ std::string cut_route_line(std::string_view output, std::string_view name,
                                 " dropped; --split or --simplify keep them");
 }
 
+std::string write_error_reason(std::error_code error) {
+  return "write error: " + error.message();
+}
+
+std::string data_after_end_in_place_reason(uint64_t after_end) {
+  return std::to_string(after_end) +
+         " bytes after its end record ('V') would be lost by a conversion in "
+         "place; it was left alone: convert it to another name";
+}
+
+std::string data_after_end_not_copied_warning(uint64_t after_end) {
+  return std::to_string(after_end) + (after_end == 1 ? " byte" : " bytes") +
+         " after its end record ('V') not copied";
+}
+
+std::string dangling_link_reason() {
+  return "it is a symbolic link to a file that does not exist, and is not "
+         "written through";
+}
+
+std::string changed_link_reason() {
+  return "the symbolic link changed while it was followed";
+}
+
+std::string special_file_in_place_reason() {
+  return "it is the input, and only a regular file can be converted in "
+         "place; it was left alone";
+}
+
+std::string attributes_unread_reason(std::error_code error) {
+  return "its extended attributes could not be read (" + error.message() +
+         "); it was left alone";
+}
+
+std::string owner_not_kept_reason(uint32_t owner, std::error_code error) {
+  return "it belongs to user " + std::to_string(owner) +
+         ", which a replacement made here can't be given (" + error.message() +
+         "); it was left alone";
+}
+
+std::string append_only_folder_reason() {
+  return "its folder is append-only or immutable, so no file in it can be "
+         "replaced or renamed";
+}
+
+std::string not_kept_warning(std::string_view what, std::error_code why) {
+  // An extended attribute's name is bytes of any kind.
+  return printable_name(what) +
+         " of the replaced file not kept: " + why.message();
+}
+
+std::string folder_not_synced_warning(std::error_code why, bool after_move) {
+  if (!after_move) {
+    return "the folder could not be opened to be synced, so the new file may "
+           "not survive a crash of the system: " +
+           why.message();
+  }
+  return "the new file is in place, but the folder could not be synced, so "
+         "it may not survive a crash of the system: " +
+         why.message();
+}
+
 }  // namespace driver

@@ -51,6 +51,28 @@ std::string failure_reason(convert::Status status,
 std::string cut_route_line(std::string_view output, std::string_view name,
                            uint64_t dropped, uint32_t capacity);
 
+// Why an output could not be written: the system's reason.
+std::string write_error_reason(std::error_code error);
+
+// The input has `after_end` bytes after its end record: a conversion in
+// place would lose them, so it was left alone; converted to another name,
+// they were not copied.
+std::string data_after_end_in_place_reason(uint64_t after_end);
+std::string data_after_end_not_copied_warning(uint64_t after_end);
+
+// Why an output was not opened or written, and what a replacement could
+// not keep.
+std::string dangling_link_reason();
+std::string changed_link_reason();
+std::string special_file_in_place_reason();
+std::string attributes_unread_reason(std::error_code error);
+std::string owner_not_kept_reason(uint32_t owner, std::error_code error);
+std::string append_only_folder_reason();
+std::string not_kept_warning(std::string_view what, std::error_code why);
+// The folder of a replaced file could not be synced: `after_move`, its sync
+// failed; else it could not be opened to be synced.
+std::string folder_not_synced_warning(std::error_code why, bool after_move);
+
 }  // namespace driver
 
 #endif  // RTETRK_DRIVER_DIAGNOSTICS_H_

@@ -6,7 +6,7 @@
 #include "driver/file_report.h"
 #include "driver/input_file.h"
 #include "driver/messages.h"
-#include "driver/platform.h"
+#include "driver/platform/file_names.h"
 
 namespace driver {
 
@@ -102,14 +102,14 @@ std::string totals_line(const convert::ListingTotals& totals) {
   return line;
 }
 
-// Lists one file: its rows and totals, or its rows up to a failure, which
-// the report then describes.
+}  // namespace
+
 FileReport list_file(const std::string& name,
                      const convert::TrackOptions& options, bool quiet,
-                     std::ostream& out) {
+                     std::ostream& out, FileSystem& files) {
   FileReport report;
   report.what = name;
-  InputFile input(path_from_utf8(name));
+  InputFile input(path_from_utf8(name), files);
   if (!input.is_open()) {
     report.outcome = Outcome::cant_open_input;
     report.why = input.error().message();
@@ -134,8 +134,6 @@ FileReport list_file(const std::string& name,
   }
   return report;
 }
-
-}  // namespace
 
 std::string describe_plan(const convert::TrackPlan& plan) {
   const std::string positions = std::to_string(plan.last_track);
@@ -166,25 +164,6 @@ std::string listed_name(const convert::RouteSummary& route) {
   }
   shown = shown.substr(0, whole_utf8_prefix(shown));
   return "\"" + printable(shown) + "\"...";
-}
-
-int list_files(const std::vector<InputName>& files,
-               const convert::TrackOptions& options, bool quiet,
-               std::ostream& out, std::ostream& err) {
-  bool all_whole = true;
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (i != 0 && !quiet) out << '\n';
-    const std::string& name = files[i].name;
-    FileReport report =
-        files[i].unmatched ? unmatched_pattern(name) : run_guarded(name, [&] {
-          return list_file(name, options, quiet, out);
-        });
-    if (!report.ok()) {
-      report_failure(report, out, err, true);
-      all_whole = false;
-    }
-  }
-  return all_whole ? EXIT_OK : EXIT_FAILED;
 }
 
 }  // namespace driver

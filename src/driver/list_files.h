@@ -11,7 +11,8 @@
 #include "convert/listing.h"
 #include "convert/track_options.h"
 #include "convert/track_plan.h"
-#include "driver/platform.h"
+#include "driver/file_report.h"
+#include "driver/platform/file_system.h"
 
 namespace driver {
 
@@ -26,16 +27,13 @@ std::string describe_plan(const convert::TrackPlan& plan);
 // there, followed by "...".
 std::string listed_name(const convert::RouteSummary& route);
 
-// Lists each named file in turn: a heading, one row per record up to and
-// including the end record, and a totals line. A file that can't be read
-// to its end record gets its rows up to there, a diagnostic on `err` and
-// its failure message on `out`; the next file is listed all the same.
-// A pattern that matched nothing fails as a file that can't be opened.
-// With `quiet`, only the failures are reported. Returns the exit status:
-// 0 when every file was whole, 1 otherwise.
-int list_files(const std::vector<InputName>& files,
-               const convert::TrackOptions& options, bool quiet,
-               std::ostream& out, std::ostream& err);
+// Lists the named file: a heading, one row per record up to and including
+// the end record, and a totals line, on `out`. A file that can't be read
+// to its end record gets its rows up to there, and the report says why.
+// With `quiet`, nothing is printed. The file is read through `files`.
+FileReport list_file(const std::string& name,
+                     const convert::TrackOptions& options, bool quiet,
+                     std::ostream& out, FileSystem& files);
 
 }  // namespace driver
 

@@ -1,11 +1,9 @@
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <iostream>
 
 #include "driver/diagnostics.h"
 #include "driver/messages.h"
-#include "driver/platform.h"
+#include "driver/platform/console.h"
 #include "driver/run.h"
 #include "driver/standard_output.h"
 
@@ -16,6 +14,8 @@
 #include <streambuf>
 #include <string>
 #include <vector>
+
+#include "driver/platform/file_names.h"
 #endif
 
 namespace {
@@ -51,9 +51,9 @@ int run_tool(int argc, const char* const* argv) {
   int status = driver::run(argc, argv, std::cout, std::cerr, environment);
   std::cout.flush();
   std::cout.rdbuf(own);
-  if (const int error = standard_output.error()) {
-    if (error != EPIPE) {
-      std::cerr << driver::diagnostic("standard output", std::strerror(error));
+  if (const std::error_code error = standard_output.error()) {
+    if (error != std::errc::broken_pipe) {
+      std::cerr << driver::diagnostic("standard output", error.message());
     }
     if (status == driver::EXIT_OK) status = driver::EXIT_FAILED;
   }

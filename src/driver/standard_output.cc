@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "driver/platform.h"
+#include "driver/platform/console.h"
 
 namespace driver {
 
@@ -15,10 +15,7 @@ StandardOutput::~StandardOutput() { drain(); }
 
 void StandardOutput::drain() {
   const size_t size = static_cast<size_t>(pptr() - pbase());
-  if (size != 0 && error_ == 0) {
-    int error = 0;
-    if (!write_standard_output(pbase(), size, error)) error_ = error;
-  }
+  if (size != 0 && !error_) error_ = write_standard_output(pbase(), size);
   setp(buffer_, buffer_ + BUFFER_SIZE);
 }
 

@@ -5,14 +5,15 @@
 
 #include <cstddef>
 #include <streambuf>
+#include <system_error>
 
 namespace driver {
 
 // A stream buffer over the process's standard output. Text is handed to the
 // system as the run goes: each line at once when a person reads it
 // (`line_by_line`), else whenever the buffer fills. A write that fails is
-// dropped, the run goes on, and error() keeps the first failure's errno,
-// so that the end of the run can report it.
+// dropped, the run goes on, and error() keeps the first failure, so that
+// the end of the run can report it.
 class StandardOutput : public std::streambuf {
  public:
   explicit StandardOutput(bool line_by_line);
@@ -21,8 +22,8 @@ class StandardOutput : public std::streambuf {
   StandardOutput(const StandardOutput&) = delete;
   StandardOutput& operator=(const StandardOutput&) = delete;
 
-  // The errno of the first write that failed; 0 if none did.
-  int error() const { return error_; }
+  // Why the first write that failed did; nothing if none did.
+  std::error_code error() const { return error_; }
 
  protected:
   int_type overflow(int_type c) override;
@@ -36,7 +37,7 @@ class StandardOutput : public std::streambuf {
   static constexpr size_t BUFFER_SIZE = 64 * 1024;
   char buffer_[BUFFER_SIZE];
   const bool line_by_line_;
-  int error_ = 0;
+  std::error_code error_;
 };
 
 }  // namespace driver

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "driver/batch_names.h"
 #include "driver/messages.h"
-#include "driver/platform.h"
+#include "driver/platform/console.h"
+#include "driver/platform/file_names.h"
+#include "driver/platform/file_system.h"
 #include "driver/run.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -55,6 +58,9 @@ TEST(Batch, OutputNamesFollowTheStemRule) {
       {"C:\\maps\\trip.gdb", "", 1, "C:\\maps\\trip-track.gdb"},
       {"my.maps\\trip", "", 1, "my.maps\\trip-track.gdb"},
       {"trip.gdb", "D:\\out", 1, "D:\\out\\trip-track.gdb"},
+      // What C:*.gdb expands to: trip.gdb in drive C's current folder.
+      {"C:trip.gdb", "", 1, "C:trip-track.gdb"},
+      {"C:trip.gdb", "out", 2, "out\\trip-track-2.gdb"},
 #endif
   };
   for (const Case& c : cases) {
@@ -200,49 +206,40 @@ TEST(Batch, OutDirHoldsTheOutputsAndMustBeAFolder) {
 // The system's calls, except that a name is taken by someone else just
 // before the output would take it, the first `races` times; with `named`,
 // the temporary is a named file, as where the system has no unnamed ones;
-// with `failure`, naming the output fails with that errno.
+// with `failure`, naming the output fails with that error.
 class RacedNames : public SystemFileSystem {
  public:
   RacedNames(int races, bool named, int failure = 0)
-      : races_(races), named_(named), failure_(failure) {}
+      : races_(races), failure_(failure, std::generic_category()) {
+    unnamed_temporaries = !named;
+  }
 
-  bool create_temporary(const Folder& folder, Temporary& temporary) override {
-    if (!named_) return SystemFileSystem::create_temporary(folder, temporary);
-    temporary = Temporary{};
-    temporary.name = fresh_temporary_name();
-    temporary.file = open_file(folder.path / temporary.name, "wb");
-    return temporary.file != nullptr;
+  std::error_code link(const Folder& folder, Temporary& temporary,
+                       const fs::path& name) override {
+    if (std::error_code error = race(folder, name)) return error;
+    return SystemFileSystem::link(folder, temporary, name);
   }
-  bool link(const Folder& folder, Temporary& temporary,
-            const fs::path& name) override {
-    return race(folder, name) &&
-           SystemFileSystem::link(folder, temporary, name);
-  }
-  bool rename_no_replace(const Folder& folder, const fs::path& from,
-                         const fs::path& to) override {
-    return race(folder, to) &&
-           SystemFileSystem::rename_no_replace(folder, from, to);
+  std::error_code rename_no_replace(const Folder& folder, const fs::path& from,
+                                    const fs::path& to) override {
+    if (std::error_code error = race(folder, to)) return error;
+    return SystemFileSystem::rename_no_replace(folder, from, to);
   }
 
   std::vector<fs::path> tried;
 
  private:
-  bool race(const Folder& folder, const fs::path& name) {
+  std::error_code race(const Folder& folder, const fs::path& name) {
     tried.push_back(name);
-    if (failure_ != 0) {
-      errno = failure_;
-      return false;
-    }
+    if (failure_) return failure_;
     if (races_ > 0) {
       --races_;
       gdbtest::write_file((folder.path / name).u8string(), NOT_GDB);
     }
-    return true;
+    return {};
   }
 
   int races_;
-  const bool named_;
-  const int failure_;
+  const std::error_code failure_;
 };
 
 TEST(Batch, ANameTakenMeanwhileIsNeverReplaced) {

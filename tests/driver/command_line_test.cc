@@ -102,8 +102,8 @@ TEST(CommandLine, TableOfAcceptedCommandLines) {
     CommandLine parsed = parse(c.arguments);
     ASSERT_EQ(parsed.request, c.request);
     if (c.request == Request::convert) {
-      EXPECT_EQ(parsed.files.input, c.input);
-      EXPECT_EQ(parsed.files.output, c.output);
+      EXPECT_EQ(parsed.inputs, std::vector<std::string>{c.input});
+      EXPECT_EQ(parsed.output, c.output);
       EXPECT_EQ(parsed.options.capacity, c.capacity);
       EXPECT_EQ(parsed.options.long_route, c.long_route);
       EXPECT_EQ(parsed.options.keep_routes, c.keep_routes);
@@ -169,14 +169,14 @@ TEST(CommandLine, BatchesTakeEveryNameAsAnInput) {
     SCOPED_TRACE(shown(c.arguments));
     CommandLine parsed = parse(c.arguments);
     ASSERT_EQ(parsed.request, Request::batch);
-    EXPECT_EQ(parsed.listed, c.inputs);
+    EXPECT_EQ(parsed.inputs, c.inputs);
     EXPECT_EQ(parsed.out_dir, c.out_dir);
   }
   // Started from Explorer, two names are two inputs; no name is no batch.
   std::vector<const char*> argv = {"rtetrk", "--simplify", "a", "b"};
   CommandLine dropped = parse_command_line(4, argv.data(), true);
   EXPECT_EQ(dropped.request, Request::batch);
-  EXPECT_EQ(dropped.listed, (std::vector<std::string>{"a.gdb", "b.gdb"}));
+  EXPECT_EQ(dropped.inputs, (std::vector<std::string>{"a.gdb", "b.gdb"}));
   EXPECT_EQ(dropped.options.long_route, LongRoute::simplify);
   EXPECT_EQ(parse_command_line(2, argv.data(), true).request,
             Request::usage_error);
@@ -192,7 +192,7 @@ TEST(CommandLine, SlashQuestionMarkIsHelpOnWindowsOnly) {
   EXPECT_EQ(parse({"--", "/?"}).request, Request::batch);
 #else
   EXPECT_EQ(parsed.request, Request::batch);
-  EXPECT_EQ(parsed.listed, (std::vector<std::string>{"/?.gdb"}));
+  EXPECT_EQ(parsed.inputs, (std::vector<std::string>{"/?.gdb"}));
 #endif
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +19,8 @@
 #include "bench/bench_file.h"
 #include "convert/route_to_track.h"
 #include "driver/messages.h"
-#include "driver/platform.h"
+#include "driver/platform/file_system.h"
+#include "driver/platform/temporary_file.h"
 #include "driver/run.h"
 #include "support/gdb_builder.h"
 #include "support/memory_sink.h"
@@ -43,33 +45,42 @@ using gdbtest::ScopedTempDir;
 // watched: each is noted in order (a run of writes as one "write"), and the
 // one named `failing` fails without being made. The others, which open,
 // close and remove files, are made unwatched.
+// What the failing call says.
+const std::error_code FAILED(EIO, std::generic_category());
+
 class WatchedCalls : public SystemFileSystem {
  public:
   explicit WatchedCalls(std::string failing = "")
       : failing_(std::move(failing)) {}
 
-  bool write(std::FILE* file, const uint8_t* data, size_t size) override {
-    return note("write") && SystemFileSystem::write(file, data, size);
+  std::error_code write(std::FILE* file, const uint8_t* data,
+                        size_t size) override {
+    if (!note("write")) return FAILED;
+    return SystemFileSystem::write(file, data, size);
   }
-  bool flush(std::FILE* file) override {
-    return note("flush") && SystemFileSystem::flush(file);
+  std::error_code flush(std::FILE* file) override {
+    if (!note("flush")) return FAILED;
+    return SystemFileSystem::flush(file);
   }
-  bool sync(std::FILE* file) override {
-    return note("sync") && SystemFileSystem::sync(file);
+  std::error_code sync(std::FILE* file) override {
+    if (!note("sync")) return FAILED;
+    return SystemFileSystem::sync(file);
   }
-  bool link(const Folder& folder, Temporary& temporary,
-            const fs::path& name) override {
-    return note("link") && SystemFileSystem::link(folder, temporary, name);
+  std::error_code link(const Folder& folder, Temporary& temporary,
+                       const fs::path& name) override {
+    if (!note("link")) return FAILED;
+    return SystemFileSystem::link(folder, temporary, name);
   }
-  bool rename(const Folder& folder, const fs::path& from, const fs::path& to,
-              bool write_through) override {
+  std::error_code rename(const Folder& folder, const fs::path& from,
+                         const fs::path& to, bool write_through) override {
     write_through_ = write_through;
-    return note("rename") &&
-           SystemFileSystem::rename(folder, from, to, write_through);
+    if (!note("rename")) return FAILED;
+    return SystemFileSystem::rename(folder, from, to, write_through);
   }
-  bool sync_folder(const Folder& folder) override {
+  std::error_code sync_folder(const Folder& folder) override {
     synced_directory_ = folder.path;
-    return note("sync directory") && SystemFileSystem::sync_folder(folder);
+    if (!note("sync directory")) return FAILED;
+    return SystemFileSystem::sync_folder(folder);
   }
 
   std::vector<std::string> calls() {
@@ -112,9 +123,9 @@ bool unnamed_temporary(const fs::path& dir) {
   Folder folder;
   Temporary temporary;
   FileSystem& files = FileSystem::system();
-  if (!files.open_folder(dir, folder)) return false;
+  if (files.open_folder(dir, folder)) return false;
   const bool unnamed =
-      files.create_temporary(folder, temporary) && temporary.name.empty();
+      !files.create_temporary(folder, temporary) && temporary.name.empty();
   if (temporary.file) files.close(temporary.file);
   if (!temporary.name.empty()) files.remove(folder, temporary.name);
   files.close_folder(folder);

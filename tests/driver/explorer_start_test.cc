@@ -1,4 +1,4 @@
-#include "driver/explorer_start.h"
+#include "driver/platform/explorer_start.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "driver/platform.h"
+#include "driver/platform/console.h"
+
 #endif
 
 namespace driver {

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "driver/platform.h"
+#include "driver/platform/file_system.h"
 #include "support/temp_dir.h"
 
 namespace driver {
@@ -39,13 +39,13 @@ TEST(OutputFile, NothingAppearsUntilCommitAndCommitReplaces) {
   const fs::perms kept = fs::status(target).permissions();
   {
     OutputFile file;
-    ASSERT_TRUE(file.open(target));
+    ASSERT_TRUE(file.open(Replace{target}));
     EXPECT_EQ(file.mode(), OutputFile::Mode::temporary);
     write_some(file);
     EXPECT_EQ(gdbtest::read_file(target), (Bytes{'o', 'l', 'd'}));
     // The output, and the temporary unless it is unnamed.
     EXPECT_LE(listing(dir.path()).size(), 2u);
-    ASSERT_TRUE(file.commit());
+    ASSERT_EQ(file.commit(), OutputFile::Commit::done);
   }
   EXPECT_EQ(gdbtest::read_file(target), (Bytes{'n', 'e', 'w'}));
   EXPECT_EQ(fs::status(target).permissions(), kept);
@@ -56,7 +56,7 @@ TEST(OutputFile, AbandonedOutputLeavesThePathAsItWas) {
   ScopedTempDir dir;
   {
     OutputFile file;
-    ASSERT_TRUE(file.open(dir / "absent.gdb"));
+    ASSERT_TRUE(file.open(Replace{dir / "absent.gdb"}));
     write_some(file);
   }
   EXPECT_EQ(listing(dir.path()).size(), 0u);
@@ -70,9 +70,9 @@ TEST(OutputFile, FollowsASymbolicLinkToTheFileItNames) {
     GTEST_SKIP() << "no symbolic links on this system";
   }
   OutputFile file;
-  ASSERT_TRUE(file.open(dir / "link.gdb"));
+  ASSERT_TRUE(file.open(Replace{dir / "link.gdb"}));
   write_some(file);
-  ASSERT_TRUE(file.commit());
+  ASSERT_EQ(file.commit(), OutputFile::Commit::done);
   EXPECT_TRUE(fs::is_symlink(dir.path() / "link.gdb"));
   EXPECT_EQ(gdbtest::read_file(dir / "real/out.gdb"), (Bytes{'n', 'e', 'w'}));
 }
@@ -81,45 +81,48 @@ TEST(OutputFile, UnusableOutputsAreRefused) {
   ScopedTempDir dir;
   fs::create_directory(dir.path() / "sub");
   OutputFile directory;
-  EXPECT_FALSE(directory.open(dir / "sub"));
+  EXPECT_FALSE(directory.open(Replace{dir / "sub"}));
   OutputFile missing_directory;
-  EXPECT_FALSE(missing_directory.open(dir / "nowhere/out.gdb"));
+  EXPECT_FALSE(missing_directory.open(Replace{dir / "nowhere/out.gdb"}));
   EXPECT_EQ(listing(dir.path()).size(), 1u);
   EXPECT_EQ(listing(dir.path() / "sub").size(), 0u);
 }
 
 // The system's calls, with the temporaries that are created and the files
 // that are removed noted. Where `refused` names "open", "create" or
-// "attributes" (reading them), that call fails with errno set to `error`
-// instead.
+// "attributes" (reading them), that call fails with `error` instead.
 class NotedFiles : public SystemFileSystem {
  public:
   NotedFiles(std::string refused = "", int error = 0)
-      : refused_(std::move(refused)), error_(error) {}
+      : refused_(std::move(refused)), error_(error, std::generic_category()) {}
 
-  std::FILE* open(const Folder& folder, const fs::path& name,
-                  const char* mode) override {
-    if (refused_ == "open") return refuse();
-    return SystemFileSystem::open(folder, name, mode);
+  std::error_code open(const Folder& folder, const fs::path& name,
+                       const char* mode, std::FILE*& file) override {
+    if (refused_ == "open") return error_;
+    return SystemFileSystem::open(folder, name, mode, file);
   }
-  bool create_temporary(const Folder& folder, Temporary& temporary) override {
+  std::error_code create_temporary(const Folder& folder,
+                                   Temporary& temporary) override {
     ++created;
-    if (refused_ == "create") return refuse() != nullptr;
-    if (!SystemFileSystem::create_temporary(folder, temporary)) return false;
+    if (refused_ == "create") return error_;
+    if (std::error_code error =
+            SystemFileSystem::create_temporary(folder, temporary)) {
+      return error;
+    }
     if (!temporary.name.empty()) named.push_back(temporary.name);
-    return true;
+    return {};
   }
-  bool read_attributes(std::FILE* file,
-                       std::vector<Attribute>& attributes) override {
-    if (refused_ == "attributes") return refuse() != nullptr;
+  std::error_code read_attributes(std::FILE* file,
+                                  std::vector<Attribute>& attributes) override {
+    if (refused_ == "attributes") return error_;
     return SystemFileSystem::read_attributes(file, attributes);
   }
-  bool link(const Folder& folder, Temporary& temporary,
-            const fs::path& name) override {
+  std::error_code link(const Folder& folder, Temporary& temporary,
+                       const fs::path& name) override {
     named.push_back(name);
     return SystemFileSystem::link(folder, temporary, name);
   }
-  bool remove(const Folder& folder, const fs::path& name) override {
+  std::error_code remove(const Folder& folder, const fs::path& name) override {
     removed.push_back(name);
     return SystemFileSystem::remove(folder, name);
   }
@@ -129,13 +132,8 @@ class NotedFiles : public SystemFileSystem {
   std::vector<fs::path> removed;
 
  private:
-  std::FILE* refuse() {
-    errno = error_;
-    return nullptr;
-  }
-
   const std::string refused_;
-  const int error_;
+  const std::error_code error_;
 };
 
 TEST(OutputFile, TemporaryIsMadeAndRemovedThroughTheGivenFileSystem) {
@@ -143,7 +141,7 @@ TEST(OutputFile, TemporaryIsMadeAndRemovedThroughTheGivenFileSystem) {
   NotedFiles abandoned_files;
   {
     OutputFile file(abandoned_files);
-    ASSERT_TRUE(file.open(dir / "out.gdb"));
+    ASSERT_TRUE(file.open(Replace{dir / "out.gdb"}));
     write_some(file);
   }
   EXPECT_EQ(abandoned_files.created, 1);
@@ -155,9 +153,9 @@ TEST(OutputFile, TemporaryIsMadeAndRemovedThroughTheGivenFileSystem) {
   NotedFiles committed_files;
   {
     OutputFile file(committed_files);
-    ASSERT_TRUE(file.open(dir / "out.gdb"));
+    ASSERT_TRUE(file.open(Replace{dir / "out.gdb"}));
     write_some(file);
-    ASSERT_TRUE(file.commit());
+    ASSERT_EQ(file.commit(), OutputFile::Commit::done);
   }
   EXPECT_EQ(committed_files.created, 1);
   EXPECT_EQ(committed_files.named.size(), 1u);
@@ -185,7 +183,7 @@ TEST(OutputFile, RefusedOpenOrCreateIsTheError) {
     if (c.existing) gdbtest::write_file(dir / "out.gdb", {'o', 'l', 'd'});
     NotedFiles files(c.refused, c.error);
     OutputFile file(files);
-    EXPECT_FALSE(file.open(dir / "out.gdb"));
+    EXPECT_FALSE(file.open(Replace{dir / "out.gdb"}));
     EXPECT_EQ(file.error(), std::error_code(c.error, std::generic_category()));
     EXPECT_EQ(file.mode(), OutputFile::Mode::closed);
     EXPECT_TRUE(files.removed.empty());
@@ -201,13 +199,12 @@ TEST(OutputFile, RefusedOpenOrCreateIsTheError) {
 // it was mounted with: chmod is refused, as a FAT volume may.
 class FixedPermissions : public SystemFileSystem {
  public:
-  bool set_mode(Temporary&, uint32_t) override {
+  std::error_code set_mode(std::FILE*, uint32_t) override {
     ++refused;
-    errno = ENOSYS;
-    return false;
+    return std::error_code(ENOSYS, std::generic_category());
   }
   // An extended attribute's name may hold any byte but NUL.
-  void apply_attributes(Temporary&, const std::vector<Attribute>&,
+  void apply_attributes(std::FILE*, const std::vector<Attribute>&,
                         std::vector<NotKept>& not_kept) override {
     not_kept.push_back({"attribute user.\x1B[2J\n",
                         std::error_code(ENOSYS, std::generic_category())});
@@ -254,9 +251,9 @@ TEST(OutputFile, RefusedModeAndAttributeAreWarningsOnlyForAReplacedFile) {
     }
     FixedPermissions files;
     OutputFile file(files);
-    ASSERT_TRUE(file.open(target));
+    ASSERT_TRUE(file.open(Replace{target}));
     write_some(file);
-    EXPECT_TRUE(file.commit());
+    EXPECT_EQ(file.commit(), OutputFile::Commit::done);
     EXPECT_EQ(files.refused, 1);
     EXPECT_EQ(file.warnings(), c.warnings);
     EXPECT_EQ(gdbtest::read_file(target), (Bytes{'n', 'e', 'w'}));

@@ -1,12 +1,20 @@
-#include "driver/platform.h"
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <system_error>
 
+#include "driver/input_file.h"
+#include "driver/platform/file_names.h"
+#include "driver/platform/file_system.h"
+#include "driver/platform/temporary_cleanup.h"
+#include "driver/platform/temporary_file.h"
 #include "support/temp_dir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace driver {
 namespace {
@@ -19,19 +27,24 @@ const char* const NAMES[] = {"plain.gdb", "Rückweg.gdb", "Путь.gdb",
                              "Tour 🚲.gdb"};
 
 TEST(Platform, Utf8NamesOpenTheFilesTheySpell) {
+  FileSystem& files = FileSystem::system();
   for (const char* name : NAMES) {
     SCOPED_TRACE(name);
     ScopedTempDir dir;
-    std::FILE* out = open_file(path_from_utf8(dir / name), "wb");
-    ASSERT_TRUE(out);
-    EXPECT_EQ(std::fwrite("a\nb", 1, 3, out), 3u);
-    EXPECT_EQ(std::fclose(out), 0);
+    Folder folder;
+    ASSERT_FALSE(
+        files.open_folder(path_from_utf8(dir.path().u8string()), folder));
+    std::FILE* out = nullptr;
+    ASSERT_FALSE(files.open(folder, path_from_utf8(name), "wb", out));
+    EXPECT_FALSE(files.write(out, reinterpret_cast<const uint8_t*>("a\nb"), 3));
+    EXPECT_FALSE(files.close(out));
+    files.close_folder(folder);
     EXPECT_EQ(gdbtest::listing(dir.path()), std::set<std::string>{name});
     // Binary mode: no line ending was changed.
     EXPECT_EQ(gdbtest::read_file(dir / name), (Bytes{'a', '\n', 'b'}));
-    std::FILE* in = open_file(path_from_utf8(dir / name), "rb");
-    ASSERT_TRUE(in);
-    std::fclose(in);
+    InputFile in(path_from_utf8(dir / name));
+    ASSERT_TRUE(in.is_open());
+    EXPECT_EQ(in.regular_size(), 3u);
   }
 }
 
@@ -44,33 +57,45 @@ TEST(Platform, TemporaryTakesItsPlaceUnderAnyName) {
     ScopedTempDir dir;
     gdbtest::write_file(dir / name, {'o', 'l', 'd'});
     Folder folder;
-    ASSERT_TRUE(files.open_folder(path_from_utf8(dir.path().string()), folder));
-    Temporary first, second;
-    ASSERT_TRUE(files.create_temporary(folder, first));
-    ASSERT_TRUE(files.create_temporary(folder, second));
-    EXPECT_TRUE(first.name.empty() || first.name != second.name);
-    EXPECT_LE(gdbtest::listing(dir.path()).size(), 3u);
+    ASSERT_FALSE(
+        files.open_folder(path_from_utf8(dir.path().u8string()), folder));
+    {
+      TemporaryFile first(files, folder), second(files, folder);
+      ASSERT_FALSE(first.create());
+      ASSERT_FALSE(second.create());
+      EXPECT_LE(gdbtest::listing(dir.path()).size(), 3u);
 #ifndef _WIN32
-    FileInfo info;
-    ASSERT_TRUE(file_info_of(first.file, info));
-    EXPECT_EQ(info.mode, 0600u);
+      FileInfo info;
+      ASSERT_FALSE(files.file_info(first.stream(), info));
+      EXPECT_EQ(info.mode, 0600u);
 #endif
-    ASSERT_TRUE(
-        files.write(first.file, reinterpret_cast<const uint8_t*>("a\nb"), 3));
-    if (first.name.empty()) {
-      ASSERT_TRUE(files.link(folder, first, fresh_temporary_name()));
-      EXPECT_FALSE(first.name.empty());
+      ASSERT_FALSE(files.write(first.stream(),
+                               reinterpret_cast<const uint8_t*>("a\nb"), 3));
+      ASSERT_FALSE(first.replace(path_from_utf8(name), false));
     }
-    ASSERT_TRUE(files.close(first.file));
-    ASSERT_TRUE(files.close(second.file));
-    if (!second.name.empty()) {
-      ASSERT_TRUE(files.remove(folder, second.name));
-    }
-    ASSERT_TRUE(files.rename(folder, first.name, path_from_utf8(name), false));
     files.close_folder(folder);
     EXPECT_EQ(gdbtest::read_file(dir / name), (Bytes{'a', '\n', 'b'}));
     EXPECT_EQ(gdbtest::listing(dir.path()), std::set<std::string>{name});
   }
+}
+
+TEST(Platform, NewNameIsTakenOnlyWhereNothingHasIt) {
+  FileSystem& files = FileSystem::system();
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "taken.gdb", {'o', 'l', 'd'});
+  Folder folder;
+  ASSERT_FALSE(
+      files.open_folder(path_from_utf8(dir.path().u8string()), folder));
+  {
+    TemporaryFile temporary(files, folder);
+    ASSERT_FALSE(temporary.create());
+    EXPECT_EQ(temporary.take_name("taken.gdb"), std::errc::file_exists);
+    EXPECT_FALSE(temporary.take_name("free.gdb"));
+  }
+  files.close_folder(folder);
+  EXPECT_EQ(gdbtest::read_file(dir / "taken.gdb"), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(gdbtest::listing(dir.path()),
+            (std::set<std::string>{"free.gdb", "taken.gdb"}));
 }
 
 TEST(Platform, NamedTemporaryCanBeRemovedWhileOpen) {
@@ -78,15 +103,14 @@ TEST(Platform, NamedTemporaryCanBeRemovedWhileOpen) {
   ScopedTempDir dir;
   Folder folder;
   FileSystem& files = FileSystem::system();
-  ASSERT_TRUE(files.open_folder(path_from_utf8(dir.path().string()), folder));
+  ASSERT_FALSE(
+      files.open_folder(path_from_utf8(dir.path().u8string()), folder));
   Temporary temporary;
-  ASSERT_TRUE(files.create_temporary(folder, temporary));
+  ASSERT_FALSE(files.create_temporary(folder, temporary));
   if (temporary.name.empty()) {
-    ASSERT_TRUE(files.link(folder, temporary, "R\u00fcckweg.tmp"));
+    ASSERT_FALSE(files.link(folder, temporary, "R\u00fcckweg.tmp"));
   }
-  const fs::path signal_name =
-      folder.descriptor >= 0 ? temporary.name : folder.path / temporary.name;
-  remove_temporary(folder.descriptor, signal_name.c_str());
+  remove_now(folder.handle, name_for_removal(folder, temporary.name).c_str());
   files.close(temporary.file);
   files.close_folder(folder);
   EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -110,6 +134,38 @@ TEST(Platform, Utf8BecomesTheWideName) {
             L"R\u00fcckweg");
   EXPECT_EQ(path_from_utf8("\xF0\x9F\x9A\xB2").native(), L"\U0001F6B2");
   EXPECT_EQ(path_from_utf8("a\xFF").native(), L"a\uFFFD");
+}
+
+// A Windows error keeps its code and the system's own message, and compares
+// equal to the portable condition that means the same.
+TEST(Platform, WindowsErrorsKeepTheSystemsCodeAndMessage) {
+  struct Case {
+    DWORD code;
+    std::errc condition;
+  };
+  const Case cases[] = {
+      {ERROR_FILE_EXISTS, std::errc::file_exists},
+      {ERROR_ALREADY_EXISTS, std::errc::file_exists},
+      {ERROR_FILE_NOT_FOUND, std::errc::no_such_file_or_directory},
+      {ERROR_ACCESS_DENIED, std::errc::permission_denied},
+      {ERROR_DISK_FULL, std::errc::no_space_on_device},
+      {ERROR_WRITE_PROTECT, std::errc::read_only_file_system},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::error_code error = windows_error(c.code);
+    EXPECT_EQ(error.value(), static_cast<int>(c.code));
+    EXPECT_EQ(error, c.condition);
+    const std::string message = error.message();
+    ASSERT_FALSE(message.empty());
+    EXPECT_NE(message.back(), '.');
+    EXPECT_NE(message.back(), '\n');
+    EXPECT_EQ(message.find('\r'), std::string::npos);
+  }
+  // One with no portable meaning is not taken for permission denied.
+  const std::error_code other = windows_error(ERROR_INVALID_NAME);
+  EXPECT_NE(other, std::errc::permission_denied);
+  EXPECT_NE(other.message(), windows_error(ERROR_ACCESS_DENIED).message());
 }
 #endif
 

@@ -12,12 +12,17 @@
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "convert/track_options.h"
 #include "convert/track_plan.h"
 #include "driver/diagnostics.h"
 #include "driver/file_report.h"
 #include "driver/list_files.h"
 #include "driver/messages.h"
+#include "driver/platform/file_system.h"
 #include "gdb/le.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -34,6 +39,16 @@ using gdbtest::ScopedTempDir;
 
 std::string reason(std::errc error) {
   return std::make_error_code(error).message();
+}
+
+// The system's reason for a name that names no file: on Windows the
+// system's own error.
+std::string no_such_file() {
+#ifdef _WIN32
+  return windows_error(ERROR_FILE_NOT_FOUND).message();
+#else
+  return reason(std::errc::no_such_file_or_directory);
+#endif
 }
 
 // A file with a waypoint, a route of `links` distinct link points and the
@@ -77,8 +92,7 @@ TEST(Report, DiagnosticsNameTheFileAndWhatWentWrong) {
        dir / "missing",
        out,
        CANT_OPEN_INPUT_MESSAGE,
-       "rtetrk: " + (dir / "missing.gdb") + ": " +
-           reason(std::errc::no_such_file_or_directory) + "\n"},
+       "rtetrk: " + (dir / "missing.gdb") + ": " + no_such_file() + "\n"},
       {"input is a folder",
        {},
        dir / "folder",
@@ -88,8 +102,7 @@ TEST(Report, DiagnosticsNameTheFileAndWhatWentWrong) {
            reason(std::errc::is_a_directory) + "\n"},
       {"output's folder missing", example, in, dir / "nowhere/out",
        CANT_OPEN_OUTPUT_MESSAGE,
-       "rtetrk: " + (dir / "nowhere/out.gdb") + ": " +
-           reason(std::errc::no_such_file_or_directory) + "\n"},
+       "rtetrk: " + (dir / "nowhere/out.gdb") + ": " + no_such_file() + "\n"},
       {"not the magic",
        {'M', 's', 'R', 'c', 'X', 0},
        in,

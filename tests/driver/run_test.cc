@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 
 #include "convert/track_options.h"
 #include "driver/messages.h"
+#include "driver/platform/file_system.h"
 #include "support/access.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -321,6 +324,52 @@ TEST(Run, NothingAfterTheEndRecordIsReadOrWritten) {
       (std::set<std::string>{"only.gdb", "tail.gdb", "out1.gdb", "out2.gdb"}));
   // Nothing after it: converted in place as any file.
   EXPECT_EQ(run_tool({dir / "only", dir / "only"}).status, EXIT_OK);
+}
+
+// The system's calls, but every read of the input after the first
+// `good_reads` fails with EIO.
+class FailingReads : public SystemFileSystem {
+ public:
+  explicit FailingReads(int good_reads) : good_reads_(good_reads) {}
+
+  std::error_code read_input(Input& input, uint8_t* buffer, size_t size,
+                             size_t& count) override {
+    count = 0;
+    if (good_reads_-- <= 0)
+      return std::error_code(EIO, std::generic_category());
+    return SystemFileSystem::read_input(input, buffer,
+                                        std::min<size_t>(size, 16), count);
+  }
+
+ private:
+  int good_reads_;
+};
+
+// A read that fails, at the start or inside a record, fails the conversion
+// or the listing with the system's reason, and leaves the output alone.
+TEST(Run, FailedReadIsReportedWithTheSystemsReason) {
+  const std::string reason =
+      std::error_code(EIO, std::generic_category()).message();
+  for (int good_reads : {0, 3}) {
+    SCOPED_TRACE(good_reads);
+    ScopedTempDir dir;
+    gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+    gdbtest::write_file(dir / "out.gdb", OLD_OUTPUT);
+    FailingReads converted(good_reads);
+    Result r = run_tool({dir / "trip", dir / "out"}, converted);
+    EXPECT_EQ(r.status, EXIT_FAILED);
+    EXPECT_EQ(r.messages, CANT_READ_INPUT_MESSAGE);
+    EXPECT_EQ(r.diagnostics, "rtetrk: " + (dir / "trip.gdb") +
+                                 ": read error: " + reason + "\n");
+    EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), OLD_OUTPUT);
+    EXPECT_EQ(listing(dir.path()),
+              (std::set<std::string>{"trip.gdb", "out.gdb"}));
+
+    FailingReads listed(good_reads);
+    r = run_tool({"--list", "-q", dir / "trip"}, listed);
+    EXPECT_EQ(r.status, EXIT_FAILED);
+    EXPECT_EQ(r.messages, (dir / "trip.gdb") + ": " + CANT_READ_INPUT_MESSAGE);
+  }
 }
 
 TEST(Run, EndRecordOfLengthZeroEndsTheRunAtOnce) {

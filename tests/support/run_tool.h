@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/platform.h"
 #include "driver/run.h"
 
 namespace gdbtest {

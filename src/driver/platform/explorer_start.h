@@ -8,8 +8,8 @@
 // subsystem from its image are here, built on every system; the facts are
 // gathered from the system on Windows alone (console_windows.cc).
 
-#ifndef RTETRK_DRIVER_EXPLORER_START_H_
-#define RTETRK_DRIVER_EXPLORER_START_H_
+#ifndef RTETRK_DRIVER_PLATFORM_EXPLORER_START_H_
+#define RTETRK_DRIVER_PLATFORM_EXPLORER_START_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -64,4 +64,4 @@ std::optional<uint16_t> pe_subsystem(const uint8_t* data, size_t size);
 
 }  // namespace driver
 
-#endif  // RTETRK_DRIVER_EXPLORER_START_H_
+#endif  // RTETRK_DRIVER_PLATFORM_EXPLORER_START_H_

@@ -1,16 +1,20 @@
-// UTF-8 text on a Windows console, through its wide-character output, and
-// the facts that tell a start from the desktop.
+// The console on Windows: standard output's handle, UTF-8 text through the
+// console's wide-character output, and the facts that tell a start from the
+// desktop.
 
+#include <io.h>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <tlhelp32.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
 #include "driver/diagnostics.h"
-#include "driver/explorer_start.h"
-#include "driver/platform.h"
+#include "driver/platform/console.h"
+#include "driver/platform/file_names.h"
+#include "driver/platform/file_system.h"
 
 namespace driver {
 
@@ -101,6 +105,38 @@ uint16_t image_subsystem(HANDLE process) {
 }
 
 }  // namespace
+
+bool standard_output_is_terminal() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+std::error_code write_standard_output(const char* data, size_t size) {
+  // Text mode: each '\n' is written as CR LF.
+  while (size != 0) {
+    const unsigned now =
+        size > 0x10000000 ? 0x10000000u : static_cast<unsigned>(size);
+    const int written = _write(1, data, now);
+    if (written < 0) {
+      // A pipe whose reader has gone: the system says ERROR_NO_DATA (the
+      // read end closed), ERROR_BROKEN_PIPE (closed during the write) or
+      // ERROR_PIPE_NOT_CONNECTED (a named pipe disconnected; Wine's word
+      // for a closed pipe of its host), which the C runtime gives as
+      // EINVAL. It is broken_pipe here, as on other systems.
+      const unsigned long system_error = _doserrno;
+      if (system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE ||
+          system_error == ERROR_PIPE_NOT_CONNECTED) {
+        return std::make_error_code(std::errc::broken_pipe);
+      }
+      return system_error != 0
+                 ? windows_error(system_error)
+                 : std::error_code(errno, std::generic_category());
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return {};
+}
 
 uint16_t process_subsystem(unsigned long process_id) {
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,

@@ -1,6 +1,7 @@
-// The file calls on POSIX systems, where a file name's bytes are the
+// The file system on POSIX systems, where a file name's bytes are the
 // system's own. The output's calls are made relative to its folder's
-// descriptor.
+// descriptor. errno is read here and nowhere else: every call says why it
+// failed as an error code.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,7 +25,8 @@
 #define RTETRK_HAVE_XATTR 1
 #endif
 
-#include "driver/platform.h"
+#include "driver/platform/file_system.h"
+#include "driver/platform/temporary_cleanup.h"
 
 namespace driver {
 
@@ -34,8 +36,25 @@ namespace {
 
 constexpr int TEMPORARY_NAME_TRIES = 100;
 
+// How an unnamed temporary will be given its name (Temporary::naming).
+enum Naming : int {
+  NAMED = 0,        // it has a name from the start
+  LINK_EMPTY_PATH,  // linkat() of its descriptor, with AT_EMPTY_PATH
+  LINK_PROC_FD,     // linkat() of its path under /proc/self/fd
+};
+
+// Why the call just made failed.
 std::error_code last_error() {
   return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+}
+
+// The result of a call that returns 0 on success.
+std::error_code result_of(int status) {
+  return status == 0 ? std::error_code() : last_error();
+}
+
+int descriptor_of(const Folder& folder) {
+  return static_cast<int>(folder.handle);
 }
 
 void fill_info(const struct stat& st, FileInfo& info) {
@@ -81,13 +100,11 @@ std::FILE* stream_of(int descriptor, const char* mode) {
   return file;
 }
 
-// Closes `descriptor` after a failed call, keeping that call's errno;
-// returns -1.
-int close_keeping_errno(int descriptor) {
-  const int error = errno;
+// Closes `descriptor` after a failed call, and says why that call failed.
+std::error_code close_after_failure(int descriptor) {
+  const std::error_code error = last_error();
   ::close(descriptor);
-  errno = error;
-  return -1;
+  return error;
 }
 
 std::string proc_fd_path(int descriptor) {
@@ -182,92 +199,6 @@ std::optional<uint32_t> acl_mode_bits(const std::string& acl) {
 
 }  // namespace
 
-bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
-
-bool write_standard_output(const char* data, size_t size, int& error) {
-  while (size != 0) {
-    const ssize_t written = ::write(STDOUT_FILENO, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
-fs::path path_from_utf8(const std::string& name) { return fs::path(name); }
-
-std::vector<InputName> expand_wildcards(const std::vector<std::string>& names) {
-  std::vector<InputName> inputs;
-  for (const std::string& name : names) inputs.push_back({name});
-  return inputs;
-}
-
-std::FILE* open_file(const fs::path& path, const char* mode) {
-  return std::fopen(path.c_str(), mode);
-}
-
-int open_input(const fs::path& path, InputInfo& info) {
-  info = InputInfo{};
-  // Without O_NONBLOCK the open of a FIFO would wait for a writer. A file
-  // that another holds a lease on refuses such an open (a FIFO never does):
-  // it is opened again, to wait until the lease is broken.
-  int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0 && errno == EWOULDBLOCK) {
-    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  }
-  if (descriptor < 0) return -1;
-  struct stat st;
-  if (fstat(descriptor, &st) != 0) return close_keeping_errno(descriptor);
-  if (S_ISDIR(st.st_mode)) {
-    ::close(descriptor);
-    errno = EISDIR;
-    return -1;
-  }
-  // Its reads, though, are to wait for bytes as any file's do.
-  const int flags = fcntl(descriptor, F_GETFL);
-  if (flags == -1 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-    return close_keeping_errno(descriptor);
-  }
-  info.identity = {static_cast<uint64_t>(st.st_dev),
-                   static_cast<uint64_t>(st.st_ino)};
-  if (S_ISREG(st.st_mode)) {
-    info.regular_size = static_cast<uint64_t>(st.st_size);
-  }
-  info.fifo = S_ISFIFO(st.st_mode);
-  return descriptor;
-}
-
-std::ptrdiff_t read_input(int descriptor, const InputInfo& info,
-                          uint8_t* buffer, size_t size) {
-  for (;;) {
-    // Opened without blocking, a FIFO with no writer yet reads as ended.
-    // poll() waits for bytes, or for a writer that came and went: on Linux
-    // a FIFO reports no hang-up before a writer has opened it.
-    if (info.fifo) {
-      pollfd ready = {descriptor, POLLIN, 0};
-      if (poll(&ready, 1, -1) < 0) {
-        if (errno == EINTR) continue;
-        return -1;
-      }
-    }
-    const ssize_t count = ::read(descriptor, buffer, size);
-    if (count >= 0 || errno != EINTR) return count;
-  }
-}
-
-void close_input(int descriptor) { ::close(descriptor); }
-
-bool file_info_of(std::FILE* file, FileInfo& info) {
-  struct stat st;
-  if (fstat(fileno(file), &st) != 0) return false;
-  fill_info(st, info);
-  return true;
-}
-
 uint32_t new_file_mode(const Folder& folder) {
 #ifdef RTETRK_HAVE_XATTR
   // A folder with a default ACL gives a new file its entries, masked by the
@@ -275,9 +206,9 @@ uint32_t new_file_mode(const Folder& folder) {
   // only as a path can't be asked directly.
   constexpr char DEFAULT_ACL[] = "system.posix_acl_default";
   std::optional<std::string> acl =
-      attribute_value(folder.descriptor, DEFAULT_ACL);
+      attribute_value(descriptor_of(folder), DEFAULT_ACL);
   if (!acl && errno == EBADF) {
-    const std::string path = proc_fd_path(folder.descriptor);
+    const std::string path = proc_fd_path(descriptor_of(folder));
     acl = read_value([&](char* value, size_t size) {
       return getxattr(path.c_str(), DEFAULT_ACL, value, size);
     });
@@ -326,74 +257,75 @@ bool read_link(const fs::path& link, fs::path& target) {
 // walk ends, applying the rule of fs.protected_symlinks: a link in a
 // world-writable sticky folder is followed only by its owner or when it
 // belongs to the folder's owner.
-LinkTarget follow_links_by_hand(fs::path path, fs::path& target) {
+LinkTarget::Kind follow_links_by_hand(fs::path path, fs::path& target) {
   constexpr int MAX_LINKS_FOLLOWED = 40;
   for (int i = 0; i < MAX_LINKS_FOLLOWED; ++i) {
     struct stat link;
     if (lstat(path.c_str(), &link) != 0) {
-      if (errno != ENOENT || i == 0) return LinkTarget::failed;
-      return LinkTarget::dangling;
+      if (errno != ENOENT || i == 0) return LinkTarget::Kind::failed;
+      return LinkTarget::Kind::dangling;
     }
     if (!S_ISLNK(link.st_mode)) {
       target = path;
-      return LinkTarget::found;
+      return LinkTarget::Kind::found;
     }
     const fs::path parent =
         path.parent_path().empty() ? fs::path(".") : path.parent_path();
     struct stat folder;
-    if (stat(parent.c_str(), &folder) != 0) return LinkTarget::failed;
+    if (stat(parent.c_str(), &folder) != 0) return LinkTarget::Kind::failed;
     if ((folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
         link.st_uid != geteuid() && link.st_uid != folder.st_uid) {
       errno = EACCES;
-      return LinkTarget::failed;
+      return LinkTarget::Kind::failed;
     }
-    if (!read_link(path, path)) return LinkTarget::failed;
+    if (!read_link(path, path)) return LinkTarget::Kind::failed;
   }
   errno = ELOOP;
-  return LinkTarget::failed;
+  return LinkTarget::Kind::failed;
 }
 
 }  // namespace
 
-LinkTarget follow_output_link(const fs::path& path, fs::path& target,
-                              std::optional<FileIdentity>& identity) {
-  target = path;
-  identity.reset();
+LinkTarget follow_output_link(const fs::path& path) {
+  LinkTarget result;
+  result.target = path;
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-    return LinkTarget::found;
-  }
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return result;
 #ifdef O_PATH
   // The system follows the link, and makes its checks, when the file it
   // names is opened; /proc then says where it ended. What /proc says of a
   // file with no path (a pipe) is no path.
   const int descriptor = ::open(path.c_str(), O_PATH | O_CLOEXEC);
   if (descriptor == -1) {
-    return errno == ENOENT ? LinkTarget::dangling : LinkTarget::failed;
+    result.kind =
+        errno == ENOENT ? LinkTarget::Kind::dangling : LinkTarget::Kind::failed;
+    result.error = last_error();
+    return result;
   }
-  LinkTarget result = LinkTarget::found;
   std::string resolved;
   if (fstat(descriptor, &st) != 0) {
-    result = LinkTarget::failed;
+    result.kind = LinkTarget::Kind::failed;
   } else if (link_text(proc_fd_path(descriptor), resolved) &&
              fs::path(resolved).is_absolute()) {
-    target = resolved;
+    result.target = resolved;
   } else {
-    result = follow_links_by_hand(path, target);
+    result.kind = follow_links_by_hand(path, result.target);
   }
-  if (result == LinkTarget::found) {
-    identity = FileIdentity{static_cast<uint64_t>(st.st_dev),
-                            static_cast<uint64_t>(st.st_ino)};
+  if (result.kind == LinkTarget::Kind::found) {
+    result.identity = FileIdentity{static_cast<uint64_t>(st.st_dev),
+                                   static_cast<uint64_t>(st.st_ino)};
+  } else {
+    result.error = last_error();
   }
-  const int error = errno;
   ::close(descriptor);
-  errno = error;
   return result;
 #else
-  const LinkTarget result = follow_links_by_hand(path, target);
-  if (result == LinkTarget::found && stat(target.c_str(), &st) == 0) {
-    identity = FileIdentity{static_cast<uint64_t>(st.st_dev),
-                            static_cast<uint64_t>(st.st_ino)};
+  result.kind = follow_links_by_hand(path, result.target);
+  if (result.kind != LinkTarget::Kind::found) {
+    result.error = last_error();
+  } else if (stat(result.target.c_str(), &st) == 0) {
+    result.identity = FileIdentity{static_cast<uint64_t>(st.st_dev),
+                                   static_cast<uint64_t>(st.st_ino)};
   }
   return result;
 #endif
@@ -453,75 +385,152 @@ bool same_file_by_case(const fs::path& a, const fs::path& b) {
   return true;
 }
 
-void remove_temporary(int folder, const fs::path::value_type* name) {
-  unlinkat(folder, name, 0);
+fs::path name_for_removal(const Folder&, const fs::path& name) { return name; }
+
+void remove_now(intptr_t folder, const fs::path::value_type* name) noexcept {
+  unlinkat(static_cast<int>(folder), name, 0);
 }
 
-bool SystemFileSystem::open_folder(const fs::path& path, Folder& folder) {
+std::error_code SystemFileSystem::open_input(const fs::path& path,
+                                             Input& input) {
+  input = Input{};
+  // Without O_NONBLOCK the open of a FIFO would wait for a writer. A file
+  // that another holds a lease on refuses such an open (a FIFO never does):
+  // it is opened again, to wait until the lease is broken.
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0 && errno == EWOULDBLOCK) {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (descriptor < 0) return last_error();
+  struct stat st;
+  if (fstat(descriptor, &st) != 0) return close_after_failure(descriptor);
+  if (S_ISDIR(st.st_mode)) {
+    ::close(descriptor);
+    return std::make_error_code(std::errc::is_a_directory);
+  }
+  // Its reads, though, are to wait for bytes as any file's do.
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags == -1 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    return close_after_failure(descriptor);
+  }
+  input.handle = descriptor;
+  input.identity = {static_cast<uint64_t>(st.st_dev),
+                    static_cast<uint64_t>(st.st_ino)};
+  if (S_ISREG(st.st_mode)) {
+    input.regular_size = static_cast<uint64_t>(st.st_size);
+  }
+  input.fifo = S_ISFIFO(st.st_mode);
+  return {};
+}
+
+std::error_code SystemFileSystem::read_input(Input& input, uint8_t* buffer,
+                                             size_t size, size_t& count) {
+  count = 0;
+  const int descriptor = static_cast<int>(input.handle);
+  for (;;) {
+    // Opened without blocking, a FIFO with no writer yet reads as ended.
+    // poll() waits for bytes, or for a writer that came and went: on Linux
+    // a FIFO reports no hang-up before a writer has opened it.
+    if (input.fifo) {
+      pollfd ready = {descriptor, POLLIN, 0};
+      if (poll(&ready, 1, -1) < 0) {
+        if (errno == EINTR) continue;
+        return last_error();
+      }
+    }
+    const ssize_t read = ::read(descriptor, buffer, size);
+    if (read >= 0) {
+      count = static_cast<size_t>(read);
+      return {};
+    }
+    if (errno != EINTR) return last_error();
+  }
+}
+
+void SystemFileSystem::close_input(Input& input) {
+  if (input.handle != -1) ::close(static_cast<int>(input.handle));
+  input.handle = -1;
+}
+
+std::error_code SystemFileSystem::open_folder(const fs::path& path,
+                                              Folder& folder) {
   folder.path = path.empty() ? fs::path(".") : path;
-  folder.descriptor =
+  int descriptor =
       ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder.descriptor != -1) {
+  if (descriptor != -1) {
+    folder.handle = descriptor;
     folder.can_sync = true;
 #ifdef FS_IOC_GETFLAGS
     // A file system without these flags (FAT through FUSE) refuses the
     // call; its folders have none.
     int flags = 0;
-    folder.append_only =
-        ioctl(folder.descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
-        (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+    folder.append_only = ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
+                         (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
 #endif
-    return true;
+    return {};
   }
+  std::error_code error = last_error();
 #ifdef O_PATH
   // A folder that may be written but not read can still hold the output;
   // it can't be opened to be synced.
-  if (errno == EACCES) {
-    const std::error_code why = last_error();
-    folder.descriptor =
-        ::open(folder.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder.descriptor != -1) {
+  if (error == std::errc::permission_denied) {
+    descriptor = ::open(folder.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor != -1) {
+      folder.handle = descriptor;
       folder.can_sync = false;
-      folder.sync_error = why;
-      return true;
+      folder.sync_error = error;
+      return {};
     }
-    errno = why.value();
   }
 #endif
-  return false;
+  folder.path.clear();
+  return error;
 }
 
 void SystemFileSystem::close_folder(Folder& folder) {
-  if (folder.descriptor != -1) ::close(folder.descriptor);
-  folder.descriptor = -1;
+  if (folder.handle != -1) ::close(descriptor_of(folder));
+  folder = Folder{};
 }
 
-bool SystemFileSystem::file_info(const Folder& folder, const fs::path& name,
-                                 FileInfo& info) {
+std::error_code SystemFileSystem::file_info(const Folder& folder,
+                                            const fs::path& name,
+                                            FileInfo& info) {
+  info = FileInfo{};
   struct stat st;
-  if (fstatat(folder.descriptor, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT) return false;
-    info = FileInfo{};
-    return true;
+  if (fstatat(descriptor_of(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) !=
+      0) {
+    return errno == ENOENT ? std::error_code() : last_error();
   }
   fill_info(st, info);
-  return true;
+  return {};
 }
 
-std::FILE* SystemFileSystem::open(const Folder& folder, const fs::path& name,
-                                  const char* mode) {
-  int descriptor = openat(folder.descriptor, name.c_str(),
-                          open_flags(mode) | O_CLOEXEC, 0666);
-  if (descriptor == -1) return nullptr;
-  return stream_of(descriptor, mode);
+std::error_code SystemFileSystem::file_info(std::FILE* file, FileInfo& info) {
+  struct stat st;
+  if (fstat(fileno(file), &st) != 0) return last_error();
+  fill_info(st, info);
+  return {};
 }
 
-bool SystemFileSystem::create_temporary(const Folder& folder,
-                                        Temporary& temporary) {
+std::error_code SystemFileSystem::open(const Folder& folder,
+                                       const fs::path& name, const char* mode,
+                                       std::FILE*& file) {
+  file = nullptr;
+  const int descriptor = openat(descriptor_of(folder), name.c_str(),
+                                open_flags(mode) | O_CLOEXEC, 0666);
+  if (descriptor == -1) return last_error();
+  file = stream_of(descriptor, mode);
+  return file ? std::error_code() : last_error();
+}
+
+std::error_code SystemFileSystem::create_temporary(const Folder& folder,
+                                                   Temporary& temporary) {
   temporary = Temporary{};
+  const int in = descriptor_of(folder);
 #ifdef O_TMPFILE
-  int descriptor =
-      openat(folder.descriptor, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  int descriptor = unnamed_temporaries
+                       ? openat(in, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+                       : -1;
   if (descriptor != -1) {
     // How it will be named is chosen now: a name through its descriptor
     // where this process may make one (it has the capability that root
@@ -529,76 +538,76 @@ bool SystemFileSystem::create_temporary(const Folder& folder,
     // named and a named temporary is made instead.
     struct stat st;
     if (geteuid() == 0) {
-      temporary.naming = Temporary::Naming::link_empty_path;
+      temporary.naming = LINK_EMPTY_PATH;
     } else if (stat(proc_fd_path(descriptor).c_str(), &st) == 0) {
-      temporary.naming = Temporary::Naming::link_proc_fd;
+      temporary.naming = LINK_PROC_FD;
     } else {
       ::close(descriptor);
       descriptor = -1;
     }
     if (descriptor != -1) {
       temporary.file = stream_of(descriptor, "wb");
-      return temporary.file != nullptr;
+      return temporary.file ? std::error_code() : last_error();
     }
-  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+  } else if (unnamed_temporaries && errno != EOPNOTSUPP && errno != EISDIR &&
+             errno != EINVAL) {
     // The file system has unnamed files but refused this one.
-    return false;
+    return last_error();
   }
 #endif
-  temporary.naming = Temporary::Naming::named;
+  temporary.naming = NAMED;
   for (int i = 0; i < TEMPORARY_NAME_TRIES; ++i) {
     const fs::path name = fresh_temporary_name();
-    int fd = openat(folder.descriptor, name.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd != -1) {
-      temporary.file = stream_of(fd, "wb");
+    const int descriptor =
+        openat(in, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor != -1) {
+      temporary.file = stream_of(descriptor, "wb");
       if (!temporary.file) {
-        const int error = errno;
-        unlinkat(folder.descriptor, name.c_str(), 0);
-        errno = error;
-        return false;
+        const std::error_code error = last_error();
+        unlinkat(in, name.c_str(), 0);
+        return error;
       }
       temporary.name = name;
-      return true;
+      return {};
     }
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) return last_error();
   }
-  return false;
+  return std::make_error_code(std::errc::file_exists);
 }
 
-bool SystemFileSystem::set_owner(Temporary& temporary, int64_t owner,
-                                 int64_t group) {
-  return fchown(fileno(temporary.file), static_cast<uid_t>(owner),
-                static_cast<gid_t>(group)) == 0;
+std::error_code SystemFileSystem::set_owner(std::FILE* file, int64_t owner,
+                                            int64_t group) {
+  return result_of(fchown(fileno(file), static_cast<uid_t>(owner),
+                          static_cast<gid_t>(group)));
 }
 
-bool SystemFileSystem::read_attributes(std::FILE* file,
-                                       std::vector<Attribute>& attributes) {
+std::error_code SystemFileSystem::read_attributes(
+    std::FILE* file, std::vector<Attribute>& attributes) {
   attributes.clear();
 #ifdef RTETRK_HAVE_XATTR
   const int descriptor = fileno(file);
   const std::optional<std::vector<std::string>> names =
       attribute_names(descriptor);
-  if (!names) return false;
+  if (!names) return last_error();
   for (const std::string& name : *names) {
     std::optional<std::string> value = attribute_value(descriptor, name);
     if (!value) {
       if (errno == ENODATA) continue;  // gone in between
-      return false;
+      return last_error();
     }
     attributes.push_back({name, std::move(*value)});
   }
 #else
   (void)file;
 #endif
-  return true;
+  return {};
 }
 
 void SystemFileSystem::apply_attributes(
-    Temporary& temporary, const std::vector<Attribute>& attributes,
+    std::FILE* file, const std::vector<Attribute>& attributes,
     std::vector<NotKept>& not_kept) {
 #ifdef RTETRK_HAVE_XATTR
-  const int to = fileno(temporary.file);
+  const int to = fileno(file);
   for (const Attribute& attribute : attributes) {
     std::optional<std::string> now = attribute_value(to, attribute.name);
     if (now == attribute.value) continue;
@@ -619,94 +628,112 @@ void SystemFileSystem::apply_attributes(
     not_kept.push_back({"attribute " + name + " (removal)", last_error()});
   }
 #else
-  (void)temporary;
+  (void)file;
   (void)attributes;
   (void)not_kept;
 #endif
 }
 
-bool SystemFileSystem::set_mode(Temporary& temporary, uint32_t mode) {
-  return fchmod(fileno(temporary.file), static_cast<mode_t>(mode)) == 0;
+std::error_code SystemFileSystem::set_mode(std::FILE* file, uint32_t mode) {
+  return result_of(fchmod(fileno(file), static_cast<mode_t>(mode)));
 }
 
-bool SystemFileSystem::sync(std::FILE* file) {
-  return fsync(fileno(file)) == 0;
+std::error_code SystemFileSystem::write(std::FILE* file, const uint8_t* data,
+                                        size_t size) {
+  errno = 0;
+  if (std::fwrite(data, 1, size, file) == size) return {};
+  return last_error();
 }
 
-bool SystemFileSystem::link(const Folder& folder, Temporary& temporary,
-                            const fs::path& name) {
+std::error_code SystemFileSystem::flush(std::FILE* file) {
+  errno = 0;
+  return std::fflush(file) == 0 ? std::error_code() : last_error();
+}
+
+std::error_code SystemFileSystem::sync(std::FILE* file) {
+  return result_of(fsync(fileno(file)));
+}
+
+std::error_code SystemFileSystem::close(std::FILE* file) {
+  errno = 0;
+  return std::fclose(file) == 0 ? std::error_code() : last_error();
+}
+
+std::error_code SystemFileSystem::link(const Folder& folder,
+                                       Temporary& temporary,
+                                       const fs::path& name) {
   const int descriptor = fileno(temporary.file);
+  const int in = descriptor_of(folder);
   bool linked = false;
 #ifdef AT_EMPTY_PATH
-  if (temporary.naming == Temporary::Naming::link_empty_path) {
-    linked = linkat(descriptor, "", folder.descriptor, name.c_str(),
-                    AT_EMPTY_PATH) == 0;
+  if (temporary.naming == LINK_EMPTY_PATH) {
+    linked = linkat(descriptor, "", in, name.c_str(), AT_EMPTY_PATH) == 0;
     // Without the capability after all: through /proc, if it is there.
-    if (!linked && errno != ENOENT && errno != EPERM) return false;
+    if (!linked && errno != ENOENT && errno != EPERM) return last_error();
   }
 #endif
   if (!linked) {
-    linked = linkat(AT_FDCWD, proc_fd_path(descriptor).c_str(),
-                    folder.descriptor, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    linked = linkat(AT_FDCWD, proc_fd_path(descriptor).c_str(), in,
+                    name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   }
-  if (linked) temporary.name = name;
-  return linked;
+  if (!linked) return last_error();
+  temporary.name = name;
+  return {};
 }
 
-bool SystemFileSystem::rename(const Folder& folder, const fs::path& from,
-                              const fs::path& to, bool) {
-  return renameat(folder.descriptor, from.c_str(), folder.descriptor,
-                  to.c_str()) == 0;
-}
-
-bool SystemFileSystem::rename_no_replace(const Folder& folder,
+std::error_code SystemFileSystem::rename(const Folder& folder,
                                          const fs::path& from,
-                                         const fs::path& to) {
+                                         const fs::path& to, bool) {
+  return result_of(renameat(descriptor_of(folder), from.c_str(),
+                            descriptor_of(folder), to.c_str()));
+}
+
+std::error_code SystemFileSystem::rename_no_replace(const Folder& folder,
+                                                    const fs::path& from,
+                                                    const fs::path& to) {
+  const int in = descriptor_of(folder);
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
-  if (renameat2(folder.descriptor, from.c_str(), folder.descriptor, to.c_str(),
-                RENAME_NOREPLACE) == 0) {
-    return true;
+  if (renameat2(in, from.c_str(), in, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return {};
   }
   // Only a file system without the flag falls back to a link.
-  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (errno != EINVAL && errno != ENOSYS) return last_error();
 #endif
-  if (linkat(folder.descriptor, from.c_str(), folder.descriptor, to.c_str(),
-             0) == 0) {
-    unlinkat(folder.descriptor, from.c_str(), 0);
-    return true;
+  if (linkat(in, from.c_str(), in, to.c_str(), 0) == 0) {
+    unlinkat(in, from.c_str(), 0);
+    return {};
   }
   // Without links (FAT and exFAT through FUSE): the name is claimed by an
   // exclusive create, and the file at once renamed over the claim.
-  if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) return false;
-  const int claim = openat(folder.descriptor, to.c_str(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (claim == -1) return false;
+  if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) {
+    return last_error();
+  }
+  const int claim =
+      openat(in, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (claim == -1) return last_error();
   struct stat claimed;
   const bool known = fstat(claim, &claimed) == 0;
   ::close(claim);
-  if (renameat(folder.descriptor, from.c_str(), folder.descriptor,
-               to.c_str()) == 0) {
-    return true;
-  }
+  if (renameat(in, from.c_str(), in, to.c_str()) == 0) return {};
   // The claim goes, unless something else has taken its name meanwhile.
-  const int error = errno;
+  const std::error_code error = last_error();
   struct stat now;
-  if (known &&
-      fstatat(folder.descriptor, to.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+  if (known && fstatat(in, to.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
       now.st_dev == claimed.st_dev && now.st_ino == claimed.st_ino) {
-    unlinkat(folder.descriptor, to.c_str(), 0);
+    unlinkat(in, to.c_str(), 0);
   }
-  errno = error;
-  return false;
+  return error;
 }
 
-bool SystemFileSystem::sync_folder(const Folder& folder) {
-  if (!folder.can_sync) return true;
-  return fsync(folder.descriptor) == 0 || errno == EINVAL;
+std::error_code SystemFileSystem::sync_folder(const Folder& folder) {
+  if (!folder.can_sync) return {};
+  if (fsync(descriptor_of(folder)) == 0 || errno == EINVAL) return {};
+  return last_error();
 }
 
-bool SystemFileSystem::remove(const Folder& folder, const fs::path& name) {
-  return unlinkat(folder.descriptor, name.c_str(), 0) == 0;
+std::error_code SystemFileSystem::remove(const Folder& folder,
+                                         const fs::path& name) {
+  return result_of(unlinkat(descriptor_of(folder), name.c_str(), 0));
 }
 
 }  // namespace driver

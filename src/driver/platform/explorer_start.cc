@@ -1,4 +1,4 @@
-#include "driver/explorer_start.h"
+#include "driver/platform/explorer_start.h"
 
 namespace driver {
 

@@ -1,7 +1,7 @@
-// The file calls that both systems share: stdio's own, and the names of
-// temporaries.
+// What both systems share of the file system: the system's calls and the
+// names of temporaries.
 
-#include "driver/platform.h"
+#include "driver/platform/file_system.h"
 
 #include <chrono>
 #include <exception>
@@ -10,8 +10,6 @@
 #include <string>
 
 namespace driver {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -39,20 +37,11 @@ FileSystem& FileSystem::system() {
   return calls;
 }
 
-fs::path fresh_temporary_name() {
+std::filesystem::path fresh_temporary_name() {
   static std::mutex mutex;
   static std::mt19937_64 random = seeded_generator();
   std::lock_guard<std::mutex> lock(mutex);
   return ".rtetrk-" + std::to_string(random()) + ".tmp";
 }
-
-bool SystemFileSystem::write(std::FILE* file, const uint8_t* data,
-                             size_t size) {
-  return std::fwrite(data, 1, size, file) == size;
-}
-
-bool SystemFileSystem::flush(std::FILE* file) { return std::fflush(file) == 0; }
-
-bool SystemFileSystem::close(std::FILE* file) { return std::fclose(file) == 0; }
 
 }  // namespace driver

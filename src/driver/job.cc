@@ -1,0 +1,158 @@
+#include "driver/job.h"
+
+#include <optional>
+#include <string>
+
+#include "convert/route_to_track.h"
+#include "driver/batch_names.h"
+#include "driver/conversion_messages.h"
+#include "driver/diagnostics.h"
+#include "driver/file_report.h"
+#include "driver/input_file.h"
+#include "driver/list_files.h"
+#include "driver/messages.h"
+#include "driver/output_file.h"
+#include "driver/platform/file_names.h"
+#include "gdb/threaded_sink.h"
+
+namespace driver {
+
+namespace {
+
+// Converts the job's input into its output, telling what happens to
+// `observer`.
+FileReport convert_file(const Job& job, const convert::TrackOptions& options,
+                        convert::TrackObserver& observer, FileSystem& files) {
+  FileReport report;
+  report.what = job.input;
+  const std::filesystem::path input_path = path_from_utf8(job.input);
+  InputFile input(input_path, files);
+  if (!input.is_open()) {
+    report.outcome = Outcome::cant_open_input;
+    report.why = input.error().message();
+    return report;
+  }
+  OutputFile output(files);
+  if (!output.open(*job.output, input.identity(), input_path)) {
+    report.outcome = Outcome::cant_open_output;
+    report.what = output.open_failure_name();
+    report.why = output.failure();
+    return report;
+  }
+
+  gdb::ByteReader reader(input);
+  // A large output is written on a thread of its own.
+  gdb::ThreadedSink sink(output);
+  gdb::ByteWriter writer(sink);
+  convert::Result result =
+      convert::convert_stream(reader, writer, options, observer);
+  // The input is closed before the output replaces it: some systems cannot
+  // replace a file that is still open.
+  input.close();
+  if (!result.ok()) {
+    output.discard();
+    report.outcome = outcome_of(result.status);
+    if (result.status == convert::Status::write_error) {
+      report.what = output.name();
+      report.why = write_error_reason(output.error());
+    } else {
+      report.why = failure_reason(result.status, result.failure, input.error());
+    }
+    return report;
+  }
+  // Nothing after the end record is read or written.
+  const std::optional<uint64_t> size = input.regular_size();
+  const uint64_t after_end =
+      size && *size > reader.position() ? *size - reader.position() : 0;
+  switch (output.commit(after_end)) {
+    case OutputFile::Commit::done:
+      break;
+    case OutputFile::Commit::left_alone:
+      report.outcome = Outcome::data_after_end;
+      report.why = data_after_end_in_place_reason(after_end);
+      return report;
+    case OutputFile::Commit::failed:
+      report.outcome = Outcome::write_error;
+      report.what = output.name();
+      report.why = write_error_reason(output.error());
+      return report;
+  }
+  report.what = output.name();
+  report.output = output.name();
+  for (std::string& warning : output.warnings()) {
+    report.warnings.push_back({output.name(), std::move(warning)});
+  }
+  // Converted to another name, what follows the end record is not copied,
+  // as it never was; a person may not know it is there.
+  if (after_end != 0) {
+    report.warnings.push_back(
+        {job.input, data_after_end_not_copied_warning(after_end)});
+  }
+  return report;
+}
+
+}  // namespace
+
+std::vector<Job> jobs_of(const CommandLine& command_line) {
+  std::vector<Job> jobs;
+  if (command_line.request == Request::convert) {
+    jobs.push_back(
+        {command_line.inputs.front(), false, Replace{command_line.output}});
+    return jobs;
+  }
+  for (InputName& input : expand_wildcards(command_line.inputs)) {
+    Job job{std::move(input.name), input.unmatched, std::nullopt};
+    if (command_line.request == Request::batch) {
+      job.output = batch_output(job.input, command_line.out_dir);
+    }
+    jobs.push_back(std::move(job));
+  }
+  return jobs;
+}
+
+int run_jobs(const std::vector<Job>& jobs, const CommandLine& command_line,
+             std::ostream& out, std::ostream& err,
+             const Environment& environment) {
+  const bool quiet = command_line.quiet;
+  int status = EXIT_OK;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const Job& job = jobs[i];
+    const bool listing = !job.output;
+    const bool batch = !listing && std::holds_alternative<NewIn>(*job.output);
+    if (listing && i != 0 && !quiet) out << '\n';
+    // The route lines on `err` name the output where it is known from the
+    // start, else the input.
+    const std::string& named =
+        batch || listing ? job.input : std::get<Replace>(*job.output).path;
+    ConversionMessages messages(quiet ? nullptr : &out, quiet ? nullptr : &err,
+                                named, command_line.options.capacity,
+                                environment.terminal);
+    // In a batch, a file's messages follow the line that names its output,
+    // which is known only at the end.
+    if (batch) messages.hold();
+    FileReport report =
+        job.unmatched
+            ? unmatched_pattern(job.input)
+            : run_guarded(job.input, [&] {
+                return listing
+                           ? list_file(job.input, command_line.options, quiet,
+                                       out, *environment.file_system)
+                           : convert_file(job, command_line.options, messages,
+                                          *environment.file_system);
+              });
+    if (batch && (!report.ok() || !quiet)) {
+      out << batch_line(job.input, report.output);
+    }
+    messages.release();
+    if (!report.ok()) {
+      report_failure(report, out, err, listing);
+      status = report_of(report.outcome).exit_status;
+    } else if (!quiet && !listing) {
+      report_warnings(report, err);
+      out << report_of(report.outcome).message;
+    }
+  }
+  return status;
+}
+
+}  // namespace driver

@@ -1,0 +1,26 @@
+// The console on POSIX systems: standard output's descriptor.
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "driver/platform/console.h"
+
+namespace driver {
+
+bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+std::error_code write_standard_output(const char* data, size_t size) {
+  while (size != 0) {
+    const ssize_t written = ::write(STDOUT_FILENO, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::error_code(errno, std::generic_category());
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return {};
+}
+
+}  // namespace driver
