@@ -462,7 +462,7 @@ TEST(Report, NamesWithControlBytesAreEscapedOnEveryLine) {
   gdbtest::write_file(dir / (odd + ".gdb"), gdbtest::example_file('m'));
   const std::string missing = dir / ("no" + odd + ".gdb");
   const std::string shown_missing = dir / ("no" + shown + ".gdb");
-  const std::string no_such = reason(std::errc::no_such_file_or_directory);
+  const std::string no_such = no_such_file();
 
   gdbtest::RunResult r = run_tool({"--list", dir / (odd + ".gdb"), missing});
   EXPECT_EQ(r.status, EXIT_FAILED);
