@@ -60,11 +60,11 @@ class Counter {
 // Writes a record body.
 class Writer {
  public:
-  explicit Writer(gdb::ByteWriter& out) : out_(out) {}
+  explicit Writer(io::ByteWriter& out) : out_(out) {}
   void write(const uint8_t* data, size_t size) { out_.write(data, size); }
 
  private:
-  gdb::ByteWriter& out_;
+  io::ByteWriter& out_;
 };
 
 // Emits the fields of one record body into a Counter or a Writer. Given the
@@ -305,7 +305,7 @@ uint64_t preamble_bytes() {
   return bytes;
 }
 
-void write_preamble(gdb::ByteWriter& out, gdb::GdbVersion version) {
+void write_preamble(io::ByteWriter& out, gdb::GdbVersion version) {
   gdb::write_cstring(out, gdb::MAGIC);
   for (uint32_t i = 0; i < gdb::PREAMBLE_BYTES_BEFORE_VERSION; ++i) out.put(1);
   out.put(version);
@@ -328,7 +328,7 @@ uint64_t min_bench_file_size() {
   return preamble_bytes() + MIN_FILLER_BYTES + END_RECORD_BYTES;
 }
 
-BenchStats write_bench_file(gdb::ByteWriter& out, Profile profile,
+BenchStats write_bench_file(io::ByteWriter& out, Profile profile,
                             gdb::GdbVersion version, uint64_t size,
                             uint64_t seed) {
   BenchStats stats;

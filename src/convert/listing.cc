@@ -55,7 +55,7 @@ class RouteTally : public RouteConsumer {
 
 }  // namespace
 
-Result list_stream(gdb::ByteReader& in, const TrackOptions& options,
+Result list_stream(io::ByteReader& in, const TrackOptions& options,
                    ListingObserver& observer, ListingTotals& totals) {
   totals = ListingTotals{};
   Result result;

@@ -6,7 +6,7 @@
 
 namespace convert {
 
-Result convert_stream(gdb::ByteReader& in, gdb::ByteWriter& out,
+Result convert_stream(io::ByteReader& in, io::ByteWriter& out,
                       const TrackOptions& options, TrackObserver& observer) {
   Result result;
   gdb::GdbVersion version = 0;

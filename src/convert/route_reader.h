@@ -37,8 +37,8 @@
 #include <string_view>
 
 #include "convert/position.h"
-#include "gdb/byte_reader.h"
 #include "gdb/preamble.h"
+#include "io/byte_reader.h"
 
 namespace convert {
 
@@ -84,7 +84,7 @@ struct RouteCounts {
 // the route corrupt (false, with ReadStatus::past_limit); an input that ends
 // first gives false with ReadStatus::end_of_input. The consumer may have
 // been handed part of the route before a failure.
-bool read_route(gdb::ByteReader& in, uint32_t length, gdb::GdbVersion version,
+bool read_route(io::ByteReader& in, uint32_t length, gdb::GdbVersion version,
                 RouteConsumer& consumer, RouteCounts& counts);
 
 }  // namespace convert

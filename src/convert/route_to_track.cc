@@ -2,18 +2,18 @@
 
 #include "convert/route_reader.h"
 #include "gdb/record.h"
-#include "gdb/write_tee.h"
+#include "io/write_tee.h"
 
 namespace convert {
 
-Status convert_route(gdb::ByteReader& in, gdb::ByteWriter& out, uint32_t length,
+Status convert_route(io::ByteReader& in, io::ByteWriter& out, uint32_t length,
                      TrackBuilder& builder) {
   const bool keep_route = builder.options().keep_routes;
   bool ok;
   {
     // A kept route's bytes are copied as they are read; its tracks follow.
     if (keep_route) gdb::write_record_header(out, length, gdb::ROUTE_RECORD);
-    gdb::ScopedTee tee(in, keep_route ? &out : nullptr);
+    io::ScopedTee tee(in, keep_route ? &out : nullptr);
     RouteCounts counts;
     ok = read_route(in, length, builder.version(), builder, counts);
   }

@@ -11,8 +11,8 @@
 #include "convert/track_builder.h"
 #include "convert/track_observer.h"
 #include "convert/track_options.h"
-#include "gdb/byte_reader.h"
-#include "gdb/byte_writer.h"
+#include "io/byte_reader.h"
+#include "io/byte_writer.h"
 
 namespace convert {
 
@@ -26,7 +26,7 @@ namespace convert {
 // write is a write_error. After any other failure the writer is left
 // unfinished, with what had been written so far, and `failure` says where
 // and why reading stopped.
-Result convert_stream(gdb::ByteReader& in, gdb::ByteWriter& out,
+Result convert_stream(io::ByteReader& in, io::ByteWriter& out,
                       const TrackOptions& options, TrackObserver& observer);
 
 // Reads the route record whose header has just been read, with a body of
@@ -35,7 +35,7 @@ Result convert_stream(gdb::ByteReader& in, gdb::ByteWriter& out,
 // first, unchanged. Returns ok, or why it failed: the route is truncated or
 // corrupt (the reader's status() says how), the input could not be read,
 // or a track is too long to be framed.
-Status convert_route(gdb::ByteReader& in, gdb::ByteWriter& out, uint32_t length,
+Status convert_route(io::ByteReader& in, io::ByteWriter& out, uint32_t length,
                      TrackBuilder& builder);
 
 }  // namespace convert

@@ -27,7 +27,7 @@ std::string split_track_name(const std::string& name, uint64_t number) {
 
 }  // namespace
 
-TrackBuilder::TrackBuilder(gdb::ByteWriter& out, gdb::GdbVersion version,
+TrackBuilder::TrackBuilder(io::ByteWriter& out, gdb::GdbVersion version,
                            const TrackOptions& options, TrackObserver& observer)
     : out_(out),
       version_(version),

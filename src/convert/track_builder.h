@@ -26,8 +26,8 @@
 #include "convert/track_observer.h"
 #include "convert/track_options.h"
 #include "convert/track_plan.h"
-#include "gdb/byte_writer.h"
 #include "gdb/preamble.h"
+#include "io/byte_writer.h"
 
 namespace convert {
 
@@ -48,7 +48,7 @@ namespace convert {
 class TrackBuilder : public RouteConsumer {
  public:
   // Does not own `out` or `observer`, which must outlive the builder.
-  TrackBuilder(gdb::ByteWriter& out, gdb::GdbVersion version,
+  TrackBuilder(io::ByteWriter& out, gdb::GdbVersion version,
                const TrackOptions& options, TrackObserver& observer);
 
   TrackBuilder(const TrackBuilder&) = delete;
@@ -85,7 +85,7 @@ class TrackBuilder : public RouteConsumer {
   // Checks the tracks written for the route against its plan.
   void check_plan() const;
 
-  gdb::ByteWriter& out_;
+  io::ByteWriter& out_;
   const gdb::GdbVersion version_;
   const TrackOptions options_;
   TrackObserver& observer_;

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "driver/platform.h"
-#include "gdb/byte_reader.h"
+#include "io/byte_reader.h"
 
 namespace driver {
 
@@ -18,7 +18,7 @@ namespace driver {
 // read is one read of the system, so a pipe or a FIFO gives what its
 // writer has written so far, and a conversion ends as soon as the end
 // record has come, without waiting for the writer to close it.
-class InputFile : public gdb::ByteSource {
+class InputFile : public io::ByteSource {
  public:
   explicit InputFile(const std::filesystem::path& path);
   ~InputFile() override;

@@ -91,11 +91,11 @@
 #include <vector>
 
 #include "driver/platform.h"
-#include "gdb/byte_writer.h"
+#include "io/byte_writer.h"
 
 namespace driver {
 
-class OutputFile : public gdb::ByteSink {
+class OutputFile : public io::ByteSink {
  public:
   // How the output is written.
   enum class Mode {

@@ -17,7 +17,7 @@
 #include "driver/messages.h"
 #include "driver/output_file.h"
 #include "driver/platform.h"
-#include "gdb/threaded_sink.h"
+#include "io/threaded_sink.h"
 
 namespace driver {
 
@@ -100,10 +100,10 @@ FileReport convert_files(const std::string& input_name,
     return report;
   }
 
-  gdb::ByteReader reader(input);
+  io::ByteReader reader(input);
   // A large output is written on a thread of its own.
-  gdb::ThreadedSink sink(output);
-  gdb::ByteWriter writer(sink);
+  io::ThreadedSink sink(output);
+  io::ByteWriter writer(sink);
   convert::Result result =
       convert::convert_stream(reader, writer, options, observer);
   // The input is closed before the output replaces it: some systems cannot

@@ -137,7 +137,7 @@ TEST(RouteReader, LinkPointsCutByTheRecordEndAreNotHandedOver) {
     Recorder recorder;
     RouteCounts counts;
     EXPECT_FALSE(read_route(s.in, length, 'k', recorder, counts));
-    EXPECT_EQ(s.in.status(), gdb::ReadStatus::past_limit);
+    EXPECT_EQ(s.in.status(), io::ReadStatus::past_limit);
     EXPECT_EQ(recorder.positions.size(), 4u);
     EXPECT_EQ(counts.link_points, 4u);
     EXPECT_EQ(s.in.position(), length);

@@ -40,7 +40,7 @@ struct Converted {
   Bytes output;
   uint64_t dropped = 0;  // link points told as dropped
   std::string cuts;      // routes told as cut
-  gdb::ReadStatus status = gdb::ReadStatus::ok;
+  io::ReadStatus status = io::ReadStatus::ok;
   int next = -1;  // the input byte after the route, or -1
 };
 
@@ -228,7 +228,7 @@ TEST(ConvertRoute, RouteCutShortAnywhereIsCorruptAndNeverReadsPastItsRecord) {
       after.insert(after.end(), 32, 0x00);
       Converted c = convert(version, body, RouteRun().followed_by(after));
       EXPECT_FALSE(c.ok);
-      EXPECT_EQ(c.status, gdb::ReadStatus::past_limit);
+      EXPECT_EQ(c.status, io::ReadStatus::past_limit);
       EXPECT_TRUE(c.output.empty());
     }
   }
@@ -255,7 +255,7 @@ TEST(ConvertRoute, CountsThatOverrunTheRecordAreCorrupt) {
     Converted result =
         convert('k', c.body, RouteRun().followed_by(Bytes(64, 0)));
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.status, gdb::ReadStatus::past_limit);
+    EXPECT_EQ(result.status, io::ReadStatus::past_limit);
   }
 }
 
@@ -265,7 +265,7 @@ TEST(ConvertRoute, InputEndingInsideTheRouteIsTruncation) {
                         RouteRun().followed_by({}).record_length(
                             static_cast<uint32_t>(whole.size())));
   EXPECT_FALSE(c.ok);
-  EXPECT_EQ(c.status, gdb::ReadStatus::end_of_input);
+  EXPECT_EQ(c.status, io::ReadStatus::end_of_input);
 }
 
 // Link points at (i, 0) for each i in `xs`.
@@ -442,7 +442,7 @@ TEST(TrackRecordLength, IsTheNumberOfBodyBytesWritten) {
   for (char version : {'k', 'l', 'm'}) {
     const auto v = static_cast<gdb::GdbVersion>(version);
     gdbtest::MemorySink sink;
-    gdb::ByteWriter out(sink);
+    io::ByteWriter out(sink);
     ASSERT_TRUE(write_track_record(out, "Name", positions, 3, v));
     out.flush();
     EXPECT_EQ(track_record_length(5, 3, v) + gdb::RECORD_HEADER_BYTES,

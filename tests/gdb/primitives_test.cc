@@ -47,7 +47,7 @@ TEST(Primitives, ReadCstringCountsTheNulAndReportsAnUnendedString) {
       if (c.count > 0) {
         EXPECT_EQ(text, c.text);
       } else {
-        EXPECT_EQ(s.in.status(), ReadStatus::end_of_input);
+        EXPECT_EQ(s.in.status(), io::ReadStatus::end_of_input);
       }
     }
   }
@@ -60,7 +60,7 @@ TEST(Primitives, CopiesFailWhenTheInputEndsFirst) {
   EXPECT_FALSE(copy_bytes(t.in, t.out, 3));
   Streams u({0x41, 0x42});
   EXPECT_FALSE(skip_bytes(u.in, 3));
-  EXPECT_EQ(u.in.status(), ReadStatus::end_of_input);
+  EXPECT_EQ(u.in.status(), io::ReadStatus::end_of_input);
 }
 
 TEST(Primitives, ZeroCountConsumesNothing) {
@@ -101,15 +101,15 @@ TEST(Primitives, SkipOptional8StaysInsideTheLimit) {
     Bytes input;
     uint64_t limit;
     int consumed;
-    ReadStatus status;
+    io::ReadStatus status;
   };
   const Case cases[] = {
       // A zero flag that is the last byte before the limit.
-      {{0x00, 1, 2, 3, 4, 5, 6, 7, 8}, 1, 1, ReadStatus::ok},
+      {{0x00, 1, 2, 3, 4, 5, 6, 7, 8}, 1, 1, io::ReadStatus::ok},
       // The optional bytes end at the limit.
-      {{0x05, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 9, 9, ReadStatus::ok},
+      {{0x05, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 9, 9, io::ReadStatus::ok},
       // The limit cuts the optional bytes.
-      {{0x05, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 8, 0, ReadStatus::past_limit},
+      {{0x05, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 8, 0, io::ReadStatus::past_limit},
   };
   for (size_t buffer_size : {1, 4, 64}) {
     for (const Case& c : cases) {
