@@ -43,7 +43,7 @@
 #include <utility>
 #include <vector>
 
-#include "convert/route_to_track.h"
+#include "convert/conversion.h"
 #include "convert/track_options.h"
 #include "io/byte_reader.h"
 #include "io/byte_writer.h"

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "convert/route_to_track.h"
+#include "convert/conversion.h"
 #include "driver/command_line.h"
 #include "driver/conversion_messages.h"
 #include "driver/diagnostics.h"

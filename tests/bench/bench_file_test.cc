@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "convert/route_to_track.h"
+#include "convert/conversion.h"
 #include "support/gdb_frames.h"
 #include "support/memory_sink.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/route_to_track.h"
+#include "convert/conversion.h"
 #include "gdb/le.h"
 #include "support/streams.h"
 

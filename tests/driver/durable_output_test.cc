@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/bench_file.h"
-#include "convert/route_to_track.h"
+#include "convert/conversion.h"
 #include "driver/messages.h"
 #include "driver/platform.h"
 #include "driver/run.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/bench_file.h"
-#include "convert/route_to_track.h"
+#include "convert/conversion.h"
 #include "support/memory_sink.h"
 
 namespace io {

@@ -1,4 +1,4 @@
-#include "convert/route_to_track.h"
+#include "convert/conversion.h"
 
 #include <gtest/gtest.h>
 

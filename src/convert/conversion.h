@@ -2,8 +2,8 @@
 // route record replaced by the track records that follow its path. This is
 // the conversion's header for the front end; listing.h is the listing's.
 
-#ifndef RTETRK_CONVERT_ROUTE_TO_TRACK_H_
-#define RTETRK_CONVERT_ROUTE_TO_TRACK_H_
+#ifndef RTETRK_CONVERT_CONVERSION_H_
+#define RTETRK_CONVERT_CONVERSION_H_
 
 #include <cstdint>
 
@@ -40,4 +40,4 @@ Status convert_route(io::ByteReader& in, io::ByteWriter& out, uint32_t length,
 
 }  // namespace convert
 
-#endif  // RTETRK_CONVERT_ROUTE_TO_TRACK_H_
+#endif  // RTETRK_CONVERT_CONVERSION_H_
