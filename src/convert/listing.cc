@@ -72,7 +72,7 @@ Result list_stream(io::ByteReader& in, const TrackOptions& options,
         RecordEntry entry{number, offset, header.type, header.length, nullptr};
         if (header.type == gdb::ROUTE_RECORD) {
           RouteCounts counts;
-          if (!read_route(in, header.length, totals.version, tally, counts)) {
+          if (!read_route(in, header.length, totals.version, tally, &counts)) {
             return status_of_read(in);
           }
           route.name.swap(tally.name());

@@ -200,14 +200,15 @@ bool read_route_fields(io::ByteReader& in, gdb::GdbVersion version,
 }  // namespace
 
 bool read_route(io::ByteReader& in, uint32_t length, gdb::GdbVersion version,
-                RouteConsumer& consumer, RouteCounts& counts) {
-  counts = RouteCounts{};
+                RouteConsumer& consumer, RouteCounts* counts) {
+  RouteCounts counted;
   in.set_limit(length);
   // What follows the route's path is skipped; when the path ends exactly at
   // the end of the record there is nothing left to skip.
-  bool ok = read_route_fields(in, version, consumer, counts) &&
+  bool ok = read_route_fields(in, version, consumer, counted) &&
             gdb::skip_bytes(in, static_cast<uint32_t>(in.limit_remaining()));
   in.clear_limit();
+  if (counts) *counts = counted;
   return ok;
 }
 
