@@ -74,7 +74,6 @@ class TrackBuilder : public RouteConsumer {
   // Of the current route: the link points dropped at the capacity (cut
   // only), and the number of kept positions held now.
   uint64_t dropped() const { return rule_.beyond(); }
-  const std::string& name() const { return name_; }
   size_t held() const { return held_; }
 
  private:

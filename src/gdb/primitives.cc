@@ -25,10 +25,4 @@ bool copy_bytes(io::ByteReader& in, io::ByteWriter& out, uint32_t count) {
   });
 }
 
-bool copy_cstring(io::ByteReader& in, io::ByteWriter& out) {
-  return scan_cstring(in, [&out](const uint8_t* data, size_t size) {
-           out.write(data, size);
-         }) >= 0;
-}
-
 }  // namespace gdb

@@ -57,9 +57,6 @@ inline bool skip_bytes(io::ByteReader& in, uint32_t count) {
 // Reads `count` bytes and writes them unchanged.
 bool copy_bytes(io::ByteReader& in, io::ByteWriter& out, uint32_t count);
 
-// Reads bytes through the next 0x00 and writes them, the 0x00 included.
-bool copy_cstring(io::ByteReader& in, io::ByteWriter& out);
-
 inline bool read_u32le(io::ByteReader& in, uint32_t& value) {
   uint8_t bytes[U32_BYTES];
   if (!in.read(bytes, U32_BYTES)) return false;

@@ -10,14 +10,9 @@ namespace {
 using gdbtest::Bytes;
 using gdbtest::Streams;
 
-TEST(Primitives, CopyCstringStopsAfterTheNulAndCopyBytesAfterTheCount) {
+TEST(Primitives, CopyBytesStopsAfterTheCount) {
   for (size_t buffer_size : {1, 2, 64}) {
     SCOPED_TRACE(buffer_size);
-    Streams s({0x41, 0x42, 0x00, 0x43}, buffer_size);
-    EXPECT_TRUE(copy_cstring(s.in, s.out));
-    EXPECT_EQ(s.output(), (Bytes{0x41, 0x42, 0x00}));
-    EXPECT_EQ(s.next(), 0x43);
-
     Streams t({0x41, 0x42, 0x00, 0x43}, buffer_size);
     EXPECT_TRUE(copy_bytes(t.in, t.out, 2));
     EXPECT_EQ(t.output(), (Bytes{0x41, 0x42}));
@@ -38,7 +33,7 @@ TEST(Primitives, ReadCstringCountsTheNulAndReportsAnUnendedString) {
       {{}, -1, ""},
   };
   for (const Case& c : cases) {
-    for (size_t buffer_size : {1, 64}) {
+    for (size_t buffer_size : {1, 2, 64}) {
       SCOPED_TRACE(testing::PrintToString(c.input) + " buffer " +
                    std::to_string(buffer_size));
       Streams s(c.input, buffer_size);
@@ -54,8 +49,6 @@ TEST(Primitives, ReadCstringCountsTheNulAndReportsAnUnendedString) {
 }
 
 TEST(Primitives, CopiesFailWhenTheInputEndsFirst) {
-  Streams s({0x41, 0x42});
-  EXPECT_FALSE(copy_cstring(s.in, s.out));
   Streams t({0x41, 0x42});
   EXPECT_FALSE(copy_bytes(t.in, t.out, 3));
   Streams u({0x41, 0x42});
