@@ -81,7 +81,7 @@ Result list_stream(io::ByteReader& in, const TrackOptions& options,
           route.link_points = counts.link_points;
           route.positions = tally.rule().kept();
           route.plan =
-              plan_tracks(tally.rule().kept(), tally.rule().beyond(), options);
+              plan_tracks(tally.rule().kept(), tally.rule().dropped(), options);
           entry.route = &route;
           ++totals.routes;
           totals.track_positions += route.plan.total_positions();

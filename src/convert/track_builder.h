@@ -71,9 +71,9 @@ class TrackBuilder : public RouteConsumer {
   const TrackOptions& options() const { return options_; }
   gdb::GdbVersion version() const { return version_; }
 
-  // Of the current route: the link points dropped at the capacity (cut
-  // only), and the number of kept positions held now.
-  uint64_t dropped() const { return rule_.beyond(); }
+  // Of the current route: the link points dropped beyond the capacity
+  // (keep_rule.h), and the number of kept positions held now.
+  uint64_t dropped() const { return rule_.dropped(); }
   size_t held() const { return held_; }
 
  private:
