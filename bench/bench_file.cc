@@ -108,7 +108,7 @@ class Body {
   Random& random_;
 };
 
-constexpr uint32_t TRACK_POINT_LIMIT = convert::MAX_TRACK_POINTS;
+constexpr uint32_t TRACK_POINT_LIMIT = convert::DEFAULT_TRACK_CAPACITY;
 
 uint32_t route_point_trailer_bytes(gdb::GdbVersion version) {
   return version == gdb::VERSION_L ? 8 : version == gdb::VERSION_M ? 10 : 0;

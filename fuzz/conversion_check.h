@@ -70,7 +70,7 @@ constexpr size_t READ_BUFFER_SIZES[16] = {io::ByteReader::DEFAULT_BUFFER_SIZE,
                                           256};
 constexpr size_t WRITE_BUFFER_SIZES[4] = {io::ByteWriter::DEFAULT_BUFFER_SIZE,
                                           1, 7, 64};
-constexpr uint32_t TRACK_CAPACITIES[16] = {convert::MAX_TRACK_POINTS,
+constexpr uint32_t TRACK_CAPACITIES[16] = {convert::DEFAULT_TRACK_CAPACITY,
                                            2,
                                            3,
                                            4,

@@ -1,10 +1,11 @@
 // Building the tracks that replace a route.
 //
 // A route's track holds the positions that the keep rule (keep_rule.h)
-// keeps of its link points, at most the track capacity (MAX_TRACK_POINTS
-// unless chosen) of them. A route with more kept positions than the capacity
-// is cut at the capacity, or, as chosen in the TrackOptions, split into
-// several connected tracks or simplified into one track of the capacity.
+// keeps of its link points, at most the track capacity (unless chosen,
+// DEFAULT_TRACK_CAPACITY) of them. A route with more kept positions than
+// the capacity is cut at the capacity, or, as chosen in the TrackOptions,
+// split into several connected tracks or simplified into one track of the
+// capacity.
 //
 // A simplified route keeps its leg starts longest (simplify.h): the leg
 // start of a route point is the kept position that its first link point

@@ -171,9 +171,9 @@ TEST(ConvertRoute, FlagBytesRepeatsAndRoutePointsAcrossBufferSizes) {
 
 TEST(ConvertRoute, PointLimitKeepsTheFirstPositionsAndReportsEachDroppedOne) {
   Bytes input = gdbtest::route_body(
-      'k', "Long", {{"P", distinct_links(MAX_TRACK_POINTS + 3)}});
+      'k', "Long", {{"P", distinct_links(DEFAULT_TRACK_CAPACITY + 3)}});
   std::vector<TrackPoint> kept;
-  for (uint32_t i = 0; i < MAX_TRACK_POINTS; ++i) kept.push_back({i, i});
+  for (uint32_t i = 0; i < DEFAULT_TRACK_CAPACITY; ++i) kept.push_back({i, i});
   Converted c = convert('k', input);
   ASSERT_TRUE(c.ok);
   EXPECT_EQ(c.output, track_record('k', "Long", kept));
@@ -182,7 +182,7 @@ TEST(ConvertRoute, PointLimitKeepsTheFirstPositionsAndReportsEachDroppedOne) {
 }
 
 TEST(ConvertRoute, FullListReportsEvenARepeatAndTheNextRouteStartsEmpty) {
-  std::vector<LinkPoint> links = distinct_links(MAX_TRACK_POINTS);
+  std::vector<LinkPoint> links = distinct_links(DEFAULT_TRACK_CAPACITY);
   links.push_back(links.back());  // a repeat, but the list is full
   Bytes first = gdbtest::route_body('m', "Full", {{"P", links}});
   Bytes second =

@@ -48,7 +48,7 @@ std::vector<RunSettings> settings_to_try() {
   }
   for (LongRoute long_route :
        {LongRoute::cut, LongRoute::split, LongRoute::simplify}) {
-    for (uint32_t capacity : {2u, 3u, convert::MAX_TRACK_POINTS}) {
+    for (uint32_t capacity : {2u, 3u, convert::DEFAULT_TRACK_CAPACITY}) {
       for (bool keep_routes : {false, true}) {
         all.push_back(with_options(long_route, capacity, keep_routes));
       }
