@@ -6,6 +6,11 @@
 
 #include "convert/track_options.h"
 #include "convert/track_record.h"
+#include "gdb/le.h"
+#include "gdb/preamble.h"
+#include "gdb/primitives.h"
+#include "gdb/record.h"
+#include "io/byte_writer.h"
 
 namespace bench {
 

@@ -14,7 +14,8 @@
 #include <optional>
 #include <string_view>
 
-#include "gdb/gdb_stream.h"
+#include "gdb/preamble.h"
+#include "io/byte_writer.h"
 
 namespace bench {
 

@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "bench/bench_file.h"
+#include "gdb/preamble.h"
+#include "io/byte_writer.h"
 
 namespace {
 
