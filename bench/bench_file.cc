@@ -6,6 +6,11 @@
 
 #include "convert/track_options.h"
 #include "convert/track_record.h"
+#include "gdb/le.h"
+#include "gdb/preamble.h"
+#include "gdb/primitives.h"
+#include "gdb/record.h"
+#include "io/byte_writer.h"
 
 namespace bench {
 
@@ -60,11 +65,11 @@ class Counter {
 // Writes a record body.
 class Writer {
  public:
-  explicit Writer(gdb::ByteWriter& out) : out_(out) {}
+  explicit Writer(io::ByteWriter& out) : out_(out) {}
   void write(const uint8_t* data, size_t size) { out_.write(data, size); }
 
  private:
-  gdb::ByteWriter& out_;
+  io::ByteWriter& out_;
 };
 
 // Emits the fields of one record body into a Counter or a Writer. Given the
@@ -108,7 +113,7 @@ class Body {
   Random& random_;
 };
 
-constexpr uint32_t TRACK_POINT_LIMIT = convert::MAX_TRACK_POINTS;
+constexpr uint32_t TRACK_POINT_LIMIT = convert::DEFAULT_TRACK_CAPACITY;
 
 uint32_t route_point_trailer_bytes(gdb::GdbVersion version) {
   return version == gdb::VERSION_L ? 8 : version == gdb::VERSION_M ? 10 : 0;
@@ -305,7 +310,7 @@ uint64_t preamble_bytes() {
   return bytes;
 }
 
-void write_preamble(gdb::ByteWriter& out, gdb::GdbVersion version) {
+void write_preamble(io::ByteWriter& out, gdb::GdbVersion version) {
   gdb::write_cstring(out, gdb::MAGIC);
   for (uint32_t i = 0; i < gdb::PREAMBLE_BYTES_BEFORE_VERSION; ++i) out.put(1);
   out.put(version);
@@ -328,7 +333,7 @@ uint64_t min_bench_file_size() {
   return preamble_bytes() + MIN_FILLER_BYTES + END_RECORD_BYTES;
 }
 
-BenchStats write_bench_file(gdb::ByteWriter& out, Profile profile,
+BenchStats write_bench_file(io::ByteWriter& out, Profile profile,
                             gdb::GdbVersion version, uint64_t size,
                             uint64_t seed) {
   BenchStats stats;

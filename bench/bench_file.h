@@ -14,7 +14,8 @@
 #include <optional>
 #include <string_view>
 
-#include "gdb/gdb_stream.h"
+#include "gdb/preamble.h"
+#include "io/byte_writer.h"
 
 namespace bench {
 
@@ -49,7 +50,7 @@ uint64_t min_bench_file_size();
 // Writes a GDB file of exactly `size` bytes (at least min_bench_file_size())
 // to `out`: a preamble, records of the profile, a filler waypoint that takes
 // up what is left, and the end record. Nothing is flushed.
-BenchStats write_bench_file(gdb::ByteWriter& out, Profile profile,
+BenchStats write_bench_file(io::ByteWriter& out, Profile profile,
                             gdb::GdbVersion version, uint64_t size,
                             uint64_t seed = 1);
 

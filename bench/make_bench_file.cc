@@ -12,13 +12,15 @@
 #include <string_view>
 
 #include "bench/bench_file.h"
+#include "gdb/preamble.h"
+#include "io/byte_writer.h"
 
 namespace {
 
 constexpr size_t WRITE_BUFFER_BYTES = 1 << 20;
 
 // Writes to an open stdio stream, which it does not own.
-class FileSink : public gdb::ByteSink {
+class FileSink : public io::ByteSink {
  public:
   explicit FileSink(std::FILE* file) : file_(file) {}
   bool write(const uint8_t* data, size_t size) override {
@@ -80,7 +82,7 @@ int main(int argc, char** argv) {
   }
   std::setvbuf(file, nullptr, _IONBF, 0);
   FileSink sink(file);
-  gdb::ByteWriter out(sink, WRITE_BUFFER_BYTES);
+  io::ByteWriter out(sink, WRITE_BUFFER_BYTES);
   bench::BenchStats stats = bench::write_bench_file(
       out, *profile, static_cast<gdb::GdbVersion>(version_text[0]), *size,
       *seed);

@@ -31,7 +31,7 @@ class Told : public convert::TrackObserver {
 };
 
 // A memory source that notices being asked for more after it has ended.
-class CheckedSource : public gdb::ByteSource {
+class CheckedSource : public io::ByteSource {
  public:
   CheckedSource(const uint8_t* data, size_t size) : source_(data, size) {}
   size_t read(uint8_t* buffer, size_t size) override {
@@ -44,14 +44,14 @@ class CheckedSource : public gdb::ByteSource {
   bool read_after_end() const { return read_after_end_; }
 
  private:
-  gdb::MemorySource source_;
+  io::MemorySource source_;
   bool ended_ = false;
   bool read_after_end_ = false;
 };
 
 // Keeps what it is handed up to an optional capacity; a write beyond it
 // keeps what fits and fails.
-class BoundedSink : public gdb::ByteSink {
+class BoundedSink : public io::ByteSink {
  public:
   explicit BoundedSink(std::optional<size_t> capacity) : capacity_(capacity) {}
   bool write(const uint8_t* data, size_t size) override {
@@ -492,9 +492,9 @@ bool routes_fit(const uint8_t* file, const std::vector<Frame>& records) {
   });
 }
 
-bool is_input_failure(gdb::ReadStatus status) {
-  return status == gdb::ReadStatus::end_of_input ||
-         status == gdb::ReadStatus::past_limit;
+bool is_input_failure(io::ReadStatus status) {
+  return status == io::ReadStatus::end_of_input ||
+         status == io::ReadStatus::past_limit;
 }
 
 // The listing of a file, as the tool lists it.
@@ -512,8 +512,8 @@ struct Listed : public convert::ListingObserver {
 
 Listed list_file(const uint8_t* file, size_t size,
                  const RunSettings& settings) {
-  gdb::MemorySource source(file, size);
-  gdb::ByteReader in(source, settings.read_buffer);
+  io::MemorySource source(file, size);
+  io::ByteReader in(source, settings.read_buffer);
   Listed listed;
   convert::ListingTotals totals;
   listed.outcome =
@@ -546,7 +546,7 @@ bool plan_matches(const convert::TrackPlan& plan, const RouteModel& route,
 // The checks for a run that reported success.
 std::string check_converted(const uint8_t* file, size_t size,
                             const RunSettings& settings, const RunResult& run) {
-  if (run.status != gdb::ReadStatus::ok) return "success after a failed read";
+  if (run.status != io::ReadStatus::ok) return "success after a failed read";
   if (run.output_failed) return "success after a failed write";
   std::optional<size_t> preamble = preamble_end(file, size);
   if (!preamble) return "success without a valid preamble";
@@ -641,9 +641,9 @@ std::string check_converted(const uint8_t* file, size_t size,
 RunResult run_conversion(const uint8_t* file, size_t size,
                          const RunSettings& settings) {
   CheckedSource source(file, size);
-  gdb::ByteReader in(source, settings.read_buffer);
+  io::ByteReader in(source, settings.read_buffer);
   BoundedSink sink(settings.output_capacity);
-  gdb::ByteWriter out(sink, settings.write_buffer);
+  io::ByteWriter out(sink, settings.write_buffer);
 
   RunResult result;
   Told told(result);

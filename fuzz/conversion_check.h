@@ -43,16 +43,16 @@
 #include <utility>
 #include <vector>
 
-#include "convert/route_to_track.h"
+#include "convert/conversion.h"
 #include "convert/track_options.h"
-#include "gdb/byte_reader.h"
-#include "gdb/byte_writer.h"
+#include "io/byte_reader.h"
+#include "io/byte_writer.h"
 
 namespace fuzz {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr size_t READ_BUFFER_SIZES[16] = {gdb::ByteReader::DEFAULT_BUFFER_SIZE,
+constexpr size_t READ_BUFFER_SIZES[16] = {io::ByteReader::DEFAULT_BUFFER_SIZE,
                                           1,
                                           2,
                                           3,
@@ -68,9 +68,9 @@ constexpr size_t READ_BUFFER_SIZES[16] = {gdb::ByteReader::DEFAULT_BUFFER_SIZE,
                                           31,
                                           64,
                                           256};
-constexpr size_t WRITE_BUFFER_SIZES[4] = {gdb::ByteWriter::DEFAULT_BUFFER_SIZE,
+constexpr size_t WRITE_BUFFER_SIZES[4] = {io::ByteWriter::DEFAULT_BUFFER_SIZE,
                                           1, 7, 64};
-constexpr uint32_t TRACK_CAPACITIES[16] = {convert::MAX_TRACK_POINTS,
+constexpr uint32_t TRACK_CAPACITIES[16] = {convert::DEFAULT_TRACK_CAPACITY,
                                            2,
                                            3,
                                            4,
@@ -94,8 +94,8 @@ constexpr size_t SMALL_WRITE_BUFFER_EXTRA = 256;
 
 // How one conversion is run.
 struct RunSettings {
-  size_t read_buffer = gdb::ByteReader::DEFAULT_BUFFER_SIZE;
-  size_t write_buffer = gdb::ByteWriter::DEFAULT_BUFFER_SIZE;
+  size_t read_buffer = io::ByteReader::DEFAULT_BUFFER_SIZE;
+  size_t write_buffer = io::ByteWriter::DEFAULT_BUFFER_SIZE;
   // The output fails once it has been handed more than this many bytes.
   std::optional<size_t> output_capacity;
   convert::TrackOptions options;
@@ -106,7 +106,7 @@ struct RunResult {
   // As the record loop reports it: a conversion whose output cannot be
   // finished is a write error.
   convert::Status outcome = convert::Status::ok;
-  gdb::ReadStatus status = gdb::ReadStatus::ok;
+  io::ReadStatus status = io::ReadStatus::ok;
   Bytes output;  // every byte that reached the output
   bool output_failed = false;
   uint64_t consumed = 0;        // input bytes the reader handed out

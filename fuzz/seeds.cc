@@ -89,11 +89,12 @@ std::vector<Seed> seed_files() {
   // One more distinct link point than a track can hold.
   seeds.push_back(
       {"k-point-limit",
-       file_of('k',
-               {{'R', gdbtest::route_body(
-                          'k', "Long",
-                          {{"A", gdbtest::distinct_links(
-                                     convert::MAX_TRACK_POINTS + 1)}})}})});
+       file_of(
+           'k',
+           {{'R', gdbtest::route_body(
+                      'k', "Long",
+                      {{"A", gdbtest::distinct_links(
+                                 convert::DEFAULT_TRACK_CAPACITY + 1)}})}})});
   return seeds;
 }
 

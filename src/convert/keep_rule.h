@@ -3,9 +3,10 @@
 // A route's track holds the positions of its link points in stored order.
 // A position that repeats the last kept one is dropped, across route points
 // too. Once `capacity` positions are kept the track is full: every link
-// point that comes after that, repeated or not, is beyond the capacity. A
-// cut track drops those; a split or simplified route keeps them by the same
-// repeat rule.
+// point that comes after that, repeated or not, is dropped beyond the
+// capacity, and counted. A cut track loses those; a split or simplified
+// route keeps them after all, by the same repeat rule, and for it the count
+// only tells that the route is longer than one track.
 //
 // The track builder keeps positions by this rule and the listing counts
 // them by it, so both always agree on what a route becomes.
@@ -30,7 +31,7 @@ class KeepRule {
   // Starts a new route; nothing of the route before carries over.
   void begin_route() {
     kept_ = 0;
-    beyond_ = 0;
+    dropped_ = 0;
   }
 
   // How many more link points can come before the track is full. Each of
@@ -61,7 +62,7 @@ class KeepRule {
     size_t taken;
     size_t kept = keep_until_full(positions, count, out, taken);
     if (taken != count) {
-      beyond_ += count - taken;
+      dropped_ += count - taken;
       kept += static_cast<size_t>(
           keep_run(positions + taken, count - taken, out + kept) -
           (out + kept));
@@ -71,12 +72,12 @@ class KeepRule {
 
   // Counts `count` link points beyond the capacity that are not kept: the
   // rest of a cut route's, once keep_until_full() has left them.
-  void drop(uint64_t count) { beyond_ += count; }
+  void drop(uint64_t count) { dropped_ += count; }
 
-  // Of the current route: the positions kept, and the link points that
-  // came once the track was full.
+  // Of the current route: the positions kept, and the link points dropped
+  // beyond the capacity, those that came once the track was full.
   uint64_t kept() const { return kept_; }
-  uint64_t beyond() const { return beyond_; }
+  uint64_t dropped() const { return dropped_; }
 
  private:
   // A position's 8 bytes as one word, for comparing and copying it whole.
@@ -116,7 +117,7 @@ class KeepRule {
 
   const uint64_t capacity_;
   uint64_t kept_ = 0;
-  uint64_t beyond_ = 0;
+  uint64_t dropped_ = 0;
   uint64_t last_ = 0;  // the last kept position, as a word; set once kept_
 };
 

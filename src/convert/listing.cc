@@ -55,7 +55,7 @@ class RouteTally : public RouteConsumer {
 
 }  // namespace
 
-Result list_stream(gdb::ByteReader& in, const TrackOptions& options,
+Result list_stream(io::ByteReader& in, const TrackOptions& options,
                    ListingObserver& observer, ListingTotals& totals) {
   totals = ListingTotals{};
   Result result;
@@ -72,7 +72,7 @@ Result list_stream(gdb::ByteReader& in, const TrackOptions& options,
         RecordEntry entry{number, offset, header.type, header.length, nullptr};
         if (header.type == gdb::ROUTE_RECORD) {
           RouteCounts counts;
-          if (!read_route(in, header.length, totals.version, tally, counts)) {
+          if (!read_route(in, header.length, totals.version, tally, &counts)) {
             return status_of_read(in);
           }
           route.name.swap(tally.name());
@@ -81,7 +81,7 @@ Result list_stream(gdb::ByteReader& in, const TrackOptions& options,
           route.link_points = counts.link_points;
           route.positions = tally.rule().kept();
           route.plan =
-              plan_tracks(tally.rule().kept(), tally.rule().beyond(), options);
+              plan_tracks(tally.rule().kept(), tally.rule().dropped(), options);
           entry.route = &route;
           ++totals.routes;
           totals.track_positions += route.plan.total_positions();

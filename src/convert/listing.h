@@ -17,8 +17,8 @@
 #include "convert/result.h"
 #include "convert/track_options.h"
 #include "convert/track_plan.h"
-#include "gdb/byte_reader.h"
 #include "gdb/preamble.h"
+#include "io/byte_reader.h"
 
 namespace convert {
 
@@ -68,7 +68,7 @@ struct ListingTotals {
 // end record, writing nothing. Succeeds when the stream was whole;
 // otherwise fails with not_gdb, truncated_or_corrupt or read_error. The
 // records before a failure have been handed to `observer`.
-Result list_stream(gdb::ByteReader& in, const TrackOptions& options,
+Result list_stream(io::ByteReader& in, const TrackOptions& options,
                    ListingObserver& observer, ListingTotals& totals);
 
 }  // namespace convert

@@ -8,16 +8,16 @@
 #include <cstdint>
 
 #include "convert/result.h"
-#include "gdb/byte_reader.h"
 #include "gdb/preamble.h"
 #include "gdb/record.h"
+#include "io/byte_reader.h"
 
 namespace convert {
 
 // The status of a preamble check, with its detail in `failure`.
 inline Status preamble_status(gdb::PreambleStatus preamble,
-                              gdb::GdbVersion version,
-                              const gdb::ByteReader& in, Failure& failure) {
+                              gdb::GdbVersion version, const io::ByteReader& in,
+                              Failure& failure) {
   failure.preamble = preamble;
   failure.version = version;
   failure.at = in.position();
@@ -25,7 +25,7 @@ inline Status preamble_status(gdb::PreambleStatus preamble,
     case gdb::PreambleStatus::ok:
       return Status::ok;
     case gdb::PreambleStatus::read_error:
-      failure.read = gdb::ReadStatus::read_error;
+      failure.read = io::ReadStatus::read_error;
       return Status::read_error;
     default:
       return Status::not_gdb;
@@ -38,7 +38,7 @@ inline Status preamble_status(gdb::PreambleStatus preamble,
 // status of the failure that ends the walk. A failure is described in
 // `failure`.
 template <typename Handle>
-Status walk_records(gdb::ByteReader& in, Failure& failure, Handle handle) {
+Status walk_records(io::ByteReader& in, Failure& failure, Handle handle) {
   gdb::RecordHeader header;
   for (uint64_t number = 1;; ++number) {
     uint64_t offset = in.position();

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "gdb/byte_reader.h"
 #include "gdb/preamble.h"
 #include "gdb/record.h"
+#include "io/byte_reader.h"
 
 namespace convert {
 
@@ -31,7 +31,7 @@ struct Failure {
   // For a failure after the preamble: how the read failed, the number of
   // the record it failed in (from 1), where that record's header begins,
   // and the header, when it was read whole.
-  gdb::ReadStatus read = gdb::ReadStatus::ok;
+  io::ReadStatus read = io::ReadStatus::ok;
   uint64_t record = 0;
   uint64_t record_offset = 0;
   bool header_read = false;
@@ -49,8 +49,8 @@ struct Result {
 };
 
 // The status of a read that failed inside a record.
-inline Status status_of_read(const gdb::ByteReader& in) {
-  return in.status() == gdb::ReadStatus::read_error
+inline Status status_of_read(const io::ByteReader& in) {
+  return in.status() == io::ReadStatus::read_error
              ? Status::read_error
              : Status::truncated_or_corrupt;
 }

@@ -32,7 +32,7 @@ uint32_t route_point_trailer_bytes(gdb::GdbVersion version) {
   }
 }
 
-bool skip_position_block(gdb::ByteReader& in) {
+bool skip_position_block(io::ByteReader& in) {
   return gdb::skip_bytes(in, POSITION_BYTES) && gdb::skip_optional_8(in) != 0;
 }
 
@@ -87,7 +87,7 @@ class PositionRun {
 };
 
 // One link point, field by field, refilling the buffer where needed.
-bool read_link_point(gdb::ByteReader& in, PositionRun& run) {
+bool read_link_point(io::ByteReader& in, PositionRun& run) {
   uint8_t bytes[POSITION_BYTES];
   if (!in.read(bytes, POSITION_BYTES) || gdb::skip_optional_8(in) == 0) {
     return false;
@@ -102,7 +102,7 @@ bool read_link_point(gdb::ByteReader& in, PositionRun& run) {
 // depends only on its flag byte, which is then known to be there too. The
 // last few link points before the buffer's or the record's end are read
 // field by field.
-bool read_link_points(gdb::ByteReader& in, uint32_t count, PositionRun& run) {
+bool read_link_points(io::ByteReader& in, uint32_t count, PositionRun& run) {
   while (count != 0) {
     const uint8_t* data;
     size_t size;
@@ -144,7 +144,7 @@ bool read_link_points(gdb::ByteReader& in, uint32_t count, PositionRun& run) {
 
 // Reads one route point, telling the consumer where its link points begin
 // if `tell_start`. `more` is cleared when its K is 0, which ends the route.
-bool read_route_point(gdb::ByteReader& in, gdb::GdbVersion version,
+bool read_route_point(io::ByteReader& in, gdb::GdbVersion version,
                       bool tell_start, PositionRun& run, RouteCounts& counts,
                       bool& more) {
   uint32_t link_points;
@@ -166,7 +166,7 @@ bool read_route_point(gdb::ByteReader& in, gdb::GdbVersion version,
 }
 
 // Reads the route body up to where the route's path ends.
-bool read_route_fields(gdb::ByteReader& in, gdb::GdbVersion version,
+bool read_route_fields(io::ByteReader& in, gdb::GdbVersion version,
                        RouteConsumer& consumer, RouteCounts& counts) {
   consumer.begin_route();
   const int64_t name_bytes =
@@ -199,15 +199,16 @@ bool read_route_fields(gdb::ByteReader& in, gdb::GdbVersion version,
 
 }  // namespace
 
-bool read_route(gdb::ByteReader& in, uint32_t length, gdb::GdbVersion version,
-                RouteConsumer& consumer, RouteCounts& counts) {
-  counts = RouteCounts{};
+bool read_route(io::ByteReader& in, uint32_t length, gdb::GdbVersion version,
+                RouteConsumer& consumer, RouteCounts* counts) {
+  RouteCounts counted;
   in.set_limit(length);
   // What follows the route's path is skipped; when the path ends exactly at
   // the end of the record there is nothing left to skip.
-  bool ok = read_route_fields(in, version, consumer, counts) &&
+  bool ok = read_route_fields(in, version, consumer, counted) &&
             gdb::skip_bytes(in, static_cast<uint32_t>(in.limit_remaining()));
   in.clear_limit();
+  if (counts) *counts = counted;
   return ok;
 }
 

@@ -37,8 +37,8 @@
 #include <string_view>
 
 #include "convert/position.h"
-#include "gdb/byte_reader.h"
 #include "gdb/preamble.h"
+#include "io/byte_reader.h"
 
 namespace convert {
 
@@ -79,13 +79,14 @@ struct RouteCounts {
 };
 
 // Consumes exactly the `length` bytes of a route body, the route's name and
-// link point positions going to `consumer`. Every read is kept inside the
-// body: a name, count, link point or skip that would run past its end makes
-// the route corrupt (false, with ReadStatus::past_limit); an input that ends
-// first gives false with ReadStatus::end_of_input. The consumer may have
-// been handed part of the route before a failure.
-bool read_route(gdb::ByteReader& in, uint32_t length, gdb::GdbVersion version,
-                RouteConsumer& consumer, RouteCounts& counts);
+// link point positions going to `consumer`, and, when `counts` is given,
+// counts the route points and link points read there. Every read is kept
+// inside the body: a name, count, link point or skip that would run past its
+// end makes the route corrupt (false, with ReadStatus::past_limit); an input
+// that ends first gives false with ReadStatus::end_of_input. The consumer
+// may have been handed part of the route before a failure.
+bool read_route(io::ByteReader& in, uint32_t length, gdb::GdbVersion version,
+                RouteConsumer& consumer, RouteCounts* counts = nullptr);
 
 }  // namespace convert
 

@@ -27,7 +27,7 @@ std::string split_track_name(const std::string& name, uint64_t number) {
 
 }  // namespace
 
-TrackBuilder::TrackBuilder(gdb::ByteWriter& out, gdb::GdbVersion version,
+TrackBuilder::TrackBuilder(io::ByteWriter& out, gdb::GdbVersion version,
                            const TrackOptions& options, TrackObserver& observer)
     : out_(out),
       version_(version),
@@ -147,20 +147,21 @@ bool TrackBuilder::finish_route() {
       held_ = store_.size();
       break;
     case LongRoute::cut:
-      written_.dropped = rule_.beyond();
+      written_.dropped = rule_.dropped();
       break;
   }
   if (!write_track(store_.data(), static_cast<uint32_t>(held_))) return false;
   check_plan();
-  if (rule_.beyond() != 0 && options_.long_route == LongRoute::cut) {
-    observer_.route_cut(name_, rule_.beyond());
+  if (rule_.dropped() != 0 && options_.long_route == LongRoute::cut) {
+    observer_.route_cut(name_, rule_.dropped());
   }
   return true;
 }
 
 void TrackBuilder::check_plan() const {
 #ifdef RTETRK_CHECK_PLANS
-  const TrackPlan planned = plan_tracks(rule_.kept(), rule_.beyond(), options_);
+  const TrackPlan planned =
+      plan_tracks(rule_.kept(), rule_.dropped(), options_);
   if (written_ != planned) {
     std::fprintf(stderr,
                  "rtetrk: internal error: route \"%s\" became %llu tracks "

@@ -1,10 +1,11 @@
 // Building the tracks that replace a route.
 //
 // A route's track holds the positions that the keep rule (keep_rule.h)
-// keeps of its link points, at most the track capacity (MAX_TRACK_POINTS
-// unless chosen) of them. A route with more kept positions than the capacity
-// is cut at the capacity, or, as chosen in the TrackOptions, split into
-// several connected tracks or simplified into one track of the capacity.
+// keeps of its link points, at most the track capacity (unless chosen,
+// DEFAULT_TRACK_CAPACITY) of them. A route with more kept positions than
+// the capacity is cut at the capacity, or, as chosen in the TrackOptions,
+// split into several connected tracks or simplified into one track of the
+// capacity.
 //
 // A simplified route keeps its leg starts longest (simplify.h): the leg
 // start of a route point is the kept position that its first link point
@@ -26,8 +27,8 @@
 #include "convert/track_observer.h"
 #include "convert/track_options.h"
 #include "convert/track_plan.h"
-#include "gdb/byte_writer.h"
 #include "gdb/preamble.h"
+#include "io/byte_writer.h"
 
 namespace convert {
 
@@ -48,7 +49,7 @@ namespace convert {
 class TrackBuilder : public RouteConsumer {
  public:
   // Does not own `out` or `observer`, which must outlive the builder.
-  TrackBuilder(gdb::ByteWriter& out, gdb::GdbVersion version,
+  TrackBuilder(io::ByteWriter& out, gdb::GdbVersion version,
                const TrackOptions& options, TrackObserver& observer);
 
   TrackBuilder(const TrackBuilder&) = delete;
@@ -71,10 +72,9 @@ class TrackBuilder : public RouteConsumer {
   const TrackOptions& options() const { return options_; }
   gdb::GdbVersion version() const { return version_; }
 
-  // Of the current route: the link points dropped at the capacity (cut
-  // only), and the number of kept positions held now.
-  uint64_t dropped() const { return rule_.beyond(); }
-  const std::string& name() const { return name_; }
+  // Of the current route: the link points dropped beyond the capacity
+  // (keep_rule.h), and the number of kept positions held now.
+  uint64_t dropped() const { return rule_.dropped(); }
   size_t held() const { return held_; }
 
  private:
@@ -85,7 +85,7 @@ class TrackBuilder : public RouteConsumer {
   // Checks the tracks written for the route against its plan.
   void check_plan() const;
 
-  gdb::ByteWriter& out_;
+  io::ByteWriter& out_;
   const gdb::GdbVersion version_;
   const TrackOptions options_;
   TrackObserver& observer_;

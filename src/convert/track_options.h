@@ -8,7 +8,7 @@
 
 namespace convert {
 
-constexpr uint32_t MAX_TRACK_POINTS = 10000;
+constexpr uint32_t DEFAULT_TRACK_CAPACITY = 10000;
 constexpr uint32_t MIN_TRACK_CAPACITY = 2;
 constexpr uint32_t MAX_TRACK_CAPACITY = 1000000;
 
@@ -20,7 +20,7 @@ enum class LongRoute {
 };
 
 struct TrackOptions {
-  uint32_t capacity = MAX_TRACK_POINTS;  // MIN_ to MAX_TRACK_CAPACITY
+  uint32_t capacity = DEFAULT_TRACK_CAPACITY;  // MIN_ to MAX_TRACK_CAPACITY
   LongRoute long_route = LongRoute::cut;
   bool keep_routes = false;  // copy each route before its track records
 };

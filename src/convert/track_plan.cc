@@ -2,16 +2,16 @@
 
 namespace convert {
 
-TrackPlan plan_tracks(uint64_t positions, uint64_t beyond,
+TrackPlan plan_tracks(uint64_t positions, uint64_t dropped,
                       const TrackOptions& options) {
   const uint64_t capacity = options.capacity;
   TrackPlan plan;
   plan.last_track = positions;
-  if (positions <= capacity && beyond == 0) return plan;
+  if (positions <= capacity && dropped == 0) return plan;
   switch (options.long_route) {
     case LongRoute::cut:
       plan.last_track = capacity;
-      plan.dropped = beyond;
+      plan.dropped = dropped;
       break;
     case LongRoute::split:
       // Each track after the first starts with the last position of the

@@ -36,10 +36,11 @@ struct TrackPlan {
 };
 
 // The tracks of a route with `positions` kept positions (repeats dropped,
-// no capacity applied) and `beyond` link points that come after the
-// capacity's worth of positions has been kept. For a cut route, `positions`
-// may also be counted only up to the capacity: the plan is the same.
-TrackPlan plan_tracks(uint64_t positions, uint64_t beyond,
+// no capacity applied) and `dropped` link points dropped beyond the
+// capacity, those that come after the capacity's worth of positions has
+// been kept. For a cut route, `positions` may also be counted only up to
+// the capacity: the plan is the same.
+TrackPlan plan_tracks(uint64_t positions, uint64_t dropped,
                       const TrackOptions& options);
 
 }  // namespace convert

@@ -43,7 +43,7 @@ void encode_track_points(const Position* positions, size_t count,
 // The track points go straight into the writer's buffer, as many as fit at
 // a time; a point that would straddle the buffer's end is put together
 // apart and written whole.
-void write_track_points(gdb::ByteWriter& out, const Position* positions,
+void write_track_points(io::ByteWriter& out, const Position* positions,
                         uint32_t count) {
   const Position* next = positions;
   const Position* const end = positions + count;
@@ -62,7 +62,7 @@ void write_track_points(gdb::ByteWriter& out, const Position* positions,
   }
 }
 
-void write_track_body(gdb::ByteWriter& out, std::string_view name,
+void write_track_body(io::ByteWriter& out, std::string_view name,
                       const Position* positions, uint32_t count,
                       gdb::GdbVersion version) {
   gdb::write_cstring(out, name);
@@ -80,7 +80,7 @@ uint64_t track_record_length(uint32_t name_size, uint32_t count,
          uint64_t{TRACK_POINT_BYTES} * count + track_trailer_bytes(version);
 }
 
-bool write_track_record(gdb::ByteWriter& out, std::string_view name,
+bool write_track_record(io::ByteWriter& out, std::string_view name,
                         const Position* positions, uint32_t count,
                         gdb::GdbVersion version) {
   // A name read from a record is shorter than 4 GiB; one built from it for a

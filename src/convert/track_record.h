@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "convert/position.h"
-#include "gdb/byte_writer.h"
 #include "gdb/preamble.h"
+#include "io/byte_writer.h"
 
 namespace convert {
 
@@ -31,7 +31,7 @@ uint64_t track_record_length(uint32_t name_size, uint32_t count,
 // Writes a whole track record, header and body, named `name` (without its
 // 0x00) and holding `count` positions. False, with nothing written, if its
 // length does not fit the 32-bit length field.
-bool write_track_record(gdb::ByteWriter& out, std::string_view name,
+bool write_track_record(io::ByteWriter& out, std::string_view name,
                         const Position* positions, uint32_t count,
                         gdb::GdbVersion version);
 

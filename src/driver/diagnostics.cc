@@ -154,7 +154,7 @@ std::string failure_reason(convert::Status status,
   if (status == Status::track_too_long) {
     return framed + ": the route's track would be too long for a record";
   }
-  if (failure.read == gdb::ReadStatus::past_limit) {
+  if (failure.read == io::ReadStatus::past_limit) {
     return framed + ": the route's contents run past its length of " +
            count_of(failure.header.length, "bytes");
   }

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "driver/platform/file_system.h"
-#include "gdb/byte_reader.h"
+#include "io/byte_reader.h"
 
 namespace driver {
 
@@ -19,7 +19,7 @@ namespace driver {
 // the system, so a pipe or a FIFO gives what its writer has written so
 // far, and a conversion ends as soon as the end record has come, without
 // waiting for the writer to close it.
-class InputFile : public gdb::ByteSource {
+class InputFile : public io::ByteSource {
  public:
   explicit InputFile(const std::filesystem::path& path,
                      FileSystem& files = FileSystem::system());

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "convert/route_to_track.h"
+#include "convert/conversion.h"
 #include "driver/batch_names.h"
 #include "driver/conversion_messages.h"
 #include "driver/diagnostics.h"
@@ -13,7 +13,7 @@
 #include "driver/messages.h"
 #include "driver/output_file.h"
 #include "driver/platform/file_names.h"
-#include "gdb/threaded_sink.h"
+#include "io/threaded_sink.h"
 
 namespace driver {
 
@@ -40,10 +40,10 @@ FileReport convert_file(const Job& job, const convert::TrackOptions& options,
     return report;
   }
 
-  gdb::ByteReader reader(input);
+  io::ByteReader reader(input);
   // A large output is written on a thread of its own.
-  gdb::ThreadedSink sink(output);
-  gdb::ByteWriter writer(sink);
+  io::ThreadedSink sink(output);
+  io::ByteWriter writer(sink);
   convert::Result result =
       convert::convert_stream(reader, writer, options, observer);
   // The input is closed before the output replaces it: some systems cannot

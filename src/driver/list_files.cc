@@ -116,7 +116,7 @@ FileReport list_file(const std::string& name,
     return report;
   }
   RowPrinter rows(quiet ? nullptr : &out, name);
-  gdb::ByteReader reader(input);
+  io::ByteReader reader(input);
   convert::ListingTotals totals;
   convert::Result result = convert::list_stream(reader, options, rows, totals);
   if (!result.ok()) {

@@ -83,7 +83,7 @@ std::string help_options() {
          std::to_string(convert::MAX_TRACK_CAPACITY) +
          "\n"
          "                  (default " +
-         std::to_string(convert::MAX_TRACK_POINTS) +
+         std::to_string(convert::DEFAULT_TRACK_CAPACITY) +
          ")\n"
          "  --split         a route with more positions than a track holds"
          " becomes\n"

@@ -80,11 +80,11 @@
 #include "driver/job.h"
 #include "driver/platform/file_system.h"
 #include "driver/platform/temporary_file.h"
-#include "gdb/byte_writer.h"
+#include "io/byte_writer.h"
 
 namespace driver {
 
-class OutputFile : public gdb::ByteSink {
+class OutputFile : public io::ByteSink {
  public:
   // How the output is being written.
   enum class Mode {

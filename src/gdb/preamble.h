@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "gdb/byte_reader.h"
-#include "gdb/byte_writer.h"
+#include "io/byte_reader.h"
+#include "io/byte_writer.h"
 
 namespace gdb {
 
@@ -58,22 +58,22 @@ struct PreambleHead {
 // stops at its first wrong byte, so that a large file of another kind is not
 // read any further. On anything but ok, the reader's position() says where
 // the check stopped.
-PreambleStatus read_preamble_head(ByteReader& in, PreambleHead& head);
+PreambleStatus read_preamble_head(io::ByteReader& in, PreambleHead& head);
 
-void write_preamble_head(ByteWriter& out, const PreambleHead& head);
+void write_preamble_head(io::ByteWriter& out, const PreambleHead& head);
 
 // Consumes the four strings that end the preamble. While the reader is
 // teed, they reach the tee as they are read. False if the input fails.
-bool read_preamble_strings(ByteReader& in);
+bool read_preamble_strings(io::ByteReader& in);
 
 // Checks the whole preamble and consumes it. Stores the version letter once
 // it has been read, an unknown one too; 0 before that.
-PreambleStatus check_preamble(ByteReader& in, GdbVersion& version);
+PreambleStatus check_preamble(io::ByteReader& in, GdbVersion& version);
 
 // Checks the preamble and copies it to the output, storing the version
 // letter as check_preamble() does. Nothing is written unless the head is
 // accepted.
-PreambleStatus copy_preamble(ByteReader& in, ByteWriter& out,
+PreambleStatus copy_preamble(io::ByteReader& in, io::ByteWriter& out,
                              GdbVersion& version);
 
 }  // namespace gdb

@@ -4,7 +4,7 @@
 
 namespace gdb {
 
-int64_t read_cstring(ByteReader& in, std::string* destination) {
+int64_t read_cstring(io::ByteReader& in, std::string* destination) {
   if (destination) destination->clear();
   return scan_cstring(in, [destination](const uint8_t* data, size_t size) {
     if (!destination) return;
@@ -14,21 +14,15 @@ int64_t read_cstring(ByteReader& in, std::string* destination) {
   });
 }
 
-void write_cstring(ByteWriter& out, std::string_view text) {
+void write_cstring(io::ByteWriter& out, std::string_view text) {
   out.write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   out.put(0);
 }
 
-bool copy_bytes(ByteReader& in, ByteWriter& out, uint32_t count) {
+bool copy_bytes(io::ByteReader& in, io::ByteWriter& out, uint32_t count) {
   return in.consume_chunks(count, [&out](const uint8_t* data, size_t size) {
     out.write(data, size);
   });
-}
-
-bool copy_cstring(ByteReader& in, ByteWriter& out) {
-  return scan_cstring(in, [&out](const uint8_t* data, size_t size) {
-           out.write(data, size);
-         }) >= 0;
 }
 
 }  // namespace gdb

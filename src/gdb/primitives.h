@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "gdb/byte_reader.h"
-#include "gdb/byte_writer.h"
 #include "gdb/le.h"
+#include "io/byte_reader.h"
+#include "io/byte_writer.h"
 
 namespace gdb {
 
@@ -23,7 +23,7 @@ namespace gdb {
 // the last chunk ends with the 0x00. Returns the number of bytes consumed,
 // or -1 if the input failed before a 0x00.
 template <typename Take>
-int64_t scan_cstring(ByteReader& in, Take take) {
+int64_t scan_cstring(io::ByteReader& in, Take take) {
   int64_t consumed = 0;
   const uint8_t* data;
   size_t size;
@@ -44,30 +44,27 @@ int64_t scan_cstring(ByteReader& in, Take take) {
 // 0x00 included (1 for an empty string), or -1 if the input failed first.
 // With a destination, the string's characters (without the 0x00) are stored
 // there.
-int64_t read_cstring(ByteReader& in, std::string* destination);
+int64_t read_cstring(io::ByteReader& in, std::string* destination);
 
 // Writes the characters of `text`, then one 0x00.
-void write_cstring(ByteWriter& out, std::string_view text);
+void write_cstring(io::ByteWriter& out, std::string_view text);
 
 // Reads and discards exactly `count` bytes.
-inline bool skip_bytes(ByteReader& in, uint32_t count) {
+inline bool skip_bytes(io::ByteReader& in, uint32_t count) {
   return in.skip(count);
 }
 
 // Reads `count` bytes and writes them unchanged.
-bool copy_bytes(ByteReader& in, ByteWriter& out, uint32_t count);
+bool copy_bytes(io::ByteReader& in, io::ByteWriter& out, uint32_t count);
 
-// Reads bytes through the next 0x00 and writes them, the 0x00 included.
-bool copy_cstring(ByteReader& in, ByteWriter& out);
-
-inline bool read_u32le(ByteReader& in, uint32_t& value) {
+inline bool read_u32le(io::ByteReader& in, uint32_t& value) {
   uint8_t bytes[U32_BYTES];
   if (!in.read(bytes, U32_BYTES)) return false;
   value = decode_u32le(bytes);
   return true;
 }
 
-inline void write_u32le(ByteWriter& out, uint32_t value) {
+inline void write_u32le(io::ByteWriter& out, uint32_t value) {
   uint8_t bytes[U32_BYTES];
   encode_u32le(value, bytes);
   out.write(bytes, U32_BYTES);
@@ -78,7 +75,7 @@ constexpr uint32_t OPTIONAL_BYTES = 8;
 
 // Reads a flag byte and, when it is not 0, the 8 bytes that it announces.
 // Returns the number of bytes consumed (1 or 9), or 0 if the input failed.
-inline int skip_optional_8(ByteReader& in) {
+inline int skip_optional_8(io::ByteReader& in) {
   // When the most it can take is buffered, the count is chosen without a
   // branch on the flag, whose value is often unpredictable.
   if (const uint8_t* bytes = in.peek(1 + OPTIONAL_BYTES)) {

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "gdb/byte_reader.h"
-#include "gdb/byte_writer.h"
+#include "io/byte_reader.h"
+#include "io/byte_writer.h"
 
 namespace gdb {
 
@@ -32,13 +32,14 @@ struct RecordHeader {
 };
 
 // False if the input fails before all five bytes are read.
-bool read_record_header(ByteReader& in, RecordHeader& header);
+bool read_record_header(io::ByteReader& in, RecordHeader& header);
 
-void write_record_header(ByteWriter& out, uint32_t length, uint8_t type);
+void write_record_header(io::ByteWriter& out, uint32_t length, uint8_t type);
 
 // Writes the header unchanged and copies the body that follows it in the
 // input. False if the input ends inside the body.
-bool copy_record(ByteReader& in, ByteWriter& out, const RecordHeader& header);
+bool copy_record(io::ByteReader& in, io::ByteWriter& out,
+                 const RecordHeader& header);
 
 }  // namespace gdb
 

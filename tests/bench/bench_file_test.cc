@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "convert/route_to_track.h"
+#include "convert/conversion.h"
 #include "support/gdb_frames.h"
 #include "support/memory_sink.h"
 
@@ -16,7 +16,7 @@ using gdbtest::Bytes;
 Bytes generate(Profile profile, char version, uint64_t size,
                BenchStats* stats = nullptr, uint64_t seed = 1) {
   gdbtest::MemorySink sink;
-  gdb::ByteWriter out(sink);
+  io::ByteWriter out(sink);
   BenchStats made = write_bench_file(
       out, profile, static_cast<gdb::GdbVersion>(version), size, seed);
   EXPECT_TRUE(out.flush());
@@ -60,10 +60,10 @@ TEST(BenchFile, GeneratedFilesHaveTheirSizeAndConvert) {
         EXPECT_GT(stats.routes_over_limit, 0u);
       }
 
-      gdb::MemorySource source(input.data(), input.size());
-      gdb::ByteReader in(source);
+      io::MemorySource source(input.data(), input.size());
+      io::ByteReader in(source);
       gdbtest::MemorySink sink;
-      gdb::ByteWriter out(sink);
+      io::ByteWriter out(sink);
       DropCounter told;
       ASSERT_TRUE(convert::convert_stream(in, out, {}, told).ok());
       ASSERT_TRUE(out.flush());

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/route_to_track.h"
+#include "convert/conversion.h"
 #include "gdb/le.h"
 #include "support/streams.h"
 
@@ -189,7 +189,7 @@ TEST(Listing, FailureNamesTheRecordAndWhatWasWrong) {
   struct Case {
     const char* what;
     Bytes file;
-    gdb::ReadStatus status;
+    io::ReadStatus status;
     bool header_read;
   };
   const Case cases[] = {
@@ -200,7 +200,7 @@ TEST(Listing, FailureNamesTheRecordAndWhatWasWrong) {
            .u8('R')
            .bytes(route)
            .build(),
-       gdb::ReadStatus::past_limit, true},
+       io::ReadStatus::past_limit, true},
       {"file ends inside the route",
        Builder()
            .bytes(head)
@@ -208,9 +208,9 @@ TEST(Listing, FailureNamesTheRecordAndWhatWasWrong) {
            .u8('R')
            .bytes(Bytes(route.begin(), route.end() - 3))
            .build(),
-       gdb::ReadStatus::end_of_input, true},
+       io::ReadStatus::end_of_input, true},
       {"file ends inside a header", Builder().bytes(head).u32(4).build(),
-       gdb::ReadStatus::end_of_input, false},
+       io::ReadStatus::end_of_input, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

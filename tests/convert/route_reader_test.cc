@@ -80,7 +80,7 @@ TEST(RouteReader, HandsOverEveryLinkPointInOrderAtEveryBufferSize) {
       RouteCounts counts;
       ASSERT_TRUE(read_route(s.in, static_cast<uint32_t>(body.size()),
                              static_cast<gdb::GdbVersion>(version), recorder,
-                             counts));
+                             &counts));
       EXPECT_EQ(recorder.names, std::vector<std::string>{"Mixed"});
       EXPECT_EQ(recorder.positions, expected);
       // A, B and C, and not D, whose K of 0 ends the path; each after the
@@ -103,9 +103,9 @@ TEST(RouteReader, RunsGoAcrossRoutePointsForAConsumerThatDoesNotAskForThem) {
     SCOPED_TRACE(wants);
     Streams s(body, 64);
     Recorder recorder(wants);
-    RouteCounts counts;
-    ASSERT_TRUE(read_route(s.in, static_cast<uint32_t>(body.size()), 'l',
-                           recorder, counts));
+    // Without counts, as the conversion reads a route.
+    ASSERT_TRUE(
+        read_route(s.in, static_cast<uint32_t>(body.size()), 'l', recorder));
     ASSERT_EQ(recorder.positions.size(), 601u);
     if (wants) {
       // Every route point begins a run.
@@ -136,8 +136,8 @@ TEST(RouteReader, LinkPointsCutByTheRecordEndAreNotHandedOver) {
     Streams s(body, buffer_size);
     Recorder recorder;
     RouteCounts counts;
-    EXPECT_FALSE(read_route(s.in, length, 'k', recorder, counts));
-    EXPECT_EQ(s.in.status(), gdb::ReadStatus::past_limit);
+    EXPECT_FALSE(read_route(s.in, length, 'k', recorder, &counts));
+    EXPECT_EQ(s.in.status(), io::ReadStatus::past_limit);
     EXPECT_EQ(recorder.positions.size(), 4u);
     EXPECT_EQ(counts.link_points, 4u);
     EXPECT_EQ(s.in.position(), length);

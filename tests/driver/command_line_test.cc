@@ -44,7 +44,7 @@ struct Accepted {
   Request request;
   std::string input = "";
   std::string output = "";
-  uint32_t capacity = convert::MAX_TRACK_POINTS;
+  uint32_t capacity = convert::DEFAULT_TRACK_CAPACITY;
   LongRoute long_route = LongRoute::cut;
   bool keep_routes = false;
 };

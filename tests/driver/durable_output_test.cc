@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/bench_file.h"
-#include "convert/route_to_track.h"
+#include "convert/conversion.h"
 #include "driver/messages.h"
 #include "driver/platform/file_system.h"
 #include "driver/platform/temporary_file.h"
@@ -181,7 +181,7 @@ TEST(DurableOutput, LargeOutputIsWholeBeforeItIsSynced) {
   ScopedTempDir dir;
   gdbtest::MemorySink input;
   {
-    gdb::ByteWriter out(input);
+    io::ByteWriter out(input);
     bench::write_bench_file(out, bench::Profile::records, gdb::VERSION_L,
                             12 << 20);
     ASSERT_TRUE(out.flush());
@@ -189,10 +189,10 @@ TEST(DurableOutput, LargeOutputIsWholeBeforeItIsSynced) {
   gdbtest::write_file(dir / "big.gdb", input.bytes());
   gdbtest::write_file(dir / "out.gdb", OLD_OUTPUT);
   // What the conversion gives in memory, written by the caller's thread.
-  gdb::MemorySource source(input.bytes().data(), input.bytes().size());
-  gdb::ByteReader reader(source);
+  io::MemorySource source(input.bytes().data(), input.bytes().size());
+  io::ByteReader reader(source);
   gdbtest::MemorySink expected;
-  gdb::ByteWriter writer(expected);
+  io::ByteWriter writer(expected);
   convert::TrackObserver none;
   ASSERT_TRUE(convert::convert_stream(reader, writer, {}, none).ok());
 

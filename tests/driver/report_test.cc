@@ -187,7 +187,7 @@ TEST(Report, NamesThatCannotBeMeantAreUsageErrors) {
 
 TEST(Report, CutRoutesAreNamedOnStandardErrorUnlessQuiet) {
   ScopedTempDir dir;
-  const uint32_t over = convert::MAX_TRACK_POINTS + 2;
+  const uint32_t over = convert::DEFAULT_TRACK_CAPACITY + 2;
   gdbtest::write_file(dir / "in.gdb", file_with_route(over, "Lo\"ng"));
   const std::string two_limits =
       std::string(ROUTE_POINT_LIMIT_MESSAGE) + ROUTE_POINT_LIMIT_MESSAGE;

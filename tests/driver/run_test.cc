@@ -381,7 +381,7 @@ TEST(Run, EndRecordOfLengthZeroEndsTheRunAtOnce) {
 }
 
 TEST(Run, LimitMessagesComeBeforeTheClosingOrFailureMessage) {
-  const uint32_t over = convert::MAX_TRACK_POINTS + 2;
+  const uint32_t over = convert::DEFAULT_TRACK_CAPACITY + 2;
   Bytes route = gdbtest::route_body('k', "Long", {{"P", distinct_links(over)}});
   std::string two_limits =
       std::string(ROUTE_POINT_LIMIT_MESSAGE) + ROUTE_POINT_LIMIT_MESSAGE;

@@ -48,7 +48,7 @@ std::vector<RunSettings> settings_to_try() {
   }
   for (LongRoute long_route :
        {LongRoute::cut, LongRoute::split, LongRoute::simplify}) {
-    for (uint32_t capacity : {2u, 3u, convert::MAX_TRACK_POINTS}) {
+    for (uint32_t capacity : {2u, 3u, convert::DEFAULT_TRACK_CAPACITY}) {
       for (bool keep_routes : {false, true}) {
         all.push_back(with_options(long_route, capacity, keep_routes));
       }
@@ -100,8 +100,8 @@ TEST(ConversionCheck, SmallFileBuffersActAsTheToolsOwn) {
         const uint8_t own[] = {first, static_cast<uint8_t>(second | 0x80)};
         const RunSettings s = settings_from_bytes(small, file.size());
         const RunSettings o = settings_from_bytes(own, file.size());
-        ASSERT_EQ(o.read_buffer, gdb::ByteReader::DEFAULT_BUFFER_SIZE);
-        ASSERT_EQ(o.write_buffer, gdb::ByteWriter::DEFAULT_BUFFER_SIZE);
+        ASSERT_EQ(o.read_buffer, io::ByteReader::DEFAULT_BUFFER_SIZE);
+        ASSERT_EQ(o.write_buffer, io::ByteWriter::DEFAULT_BUFFER_SIZE);
         ASSERT_LE(s.read_buffer, file.size() + 1);
         RunResult with_small = run_conversion(file.data(), file.size(), s);
         RunResult with_own = run_conversion(file.data(), file.size(), o);
@@ -117,8 +117,8 @@ TEST(ConversionCheck, SmallFileBuffersActAsTheToolsOwn) {
   }
   const uint8_t zeros[] = {0, 0};
   const RunSettings large = settings_from_bytes(zeros, 1 << 20);
-  EXPECT_EQ(large.read_buffer, gdb::ByteReader::DEFAULT_BUFFER_SIZE);
-  EXPECT_EQ(large.write_buffer, gdb::ByteWriter::DEFAULT_BUFFER_SIZE);
+  EXPECT_EQ(large.read_buffer, io::ByteReader::DEFAULT_BUFFER_SIZE);
+  EXPECT_EQ(large.write_buffer, io::ByteWriter::DEFAULT_BUFFER_SIZE);
 }
 
 // Every cut of a seed, and every byte of it replaced, still passes the

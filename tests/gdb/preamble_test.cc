@@ -81,7 +81,7 @@ TEST(Preamble, UnknownVersionIsRejected) {
     Streams s(valid_preamble(version));
     GdbVersion got = 0;
     EXPECT_EQ(copy_preamble(s.in, s.out, got), PreambleStatus::unknown_version);
-    EXPECT_EQ(s.in.status(), ReadStatus::ok);
+    EXPECT_EQ(s.in.status(), io::ReadStatus::ok);
   }
 }
 
@@ -92,7 +92,7 @@ TEST(Preamble, InputEndingAnywhereInsideIsRejected) {
     Streams s(Bytes(whole.begin(), whole.begin() + cut));
     GdbVersion version = 0;
     EXPECT_EQ(copy_preamble(s.in, s.out, version), PreambleStatus::ended);
-    EXPECT_EQ(s.in.status(), ReadStatus::end_of_input);
+    EXPECT_EQ(s.in.status(), io::ReadStatus::end_of_input);
   }
 }
 

@@ -10,14 +10,9 @@ namespace {
 using gdbtest::Bytes;
 using gdbtest::Streams;
 
-TEST(Primitives, CopyCstringStopsAfterTheNulAndCopyBytesAfterTheCount) {
+TEST(Primitives, CopyBytesStopsAfterTheCount) {
   for (size_t buffer_size : {1, 2, 64}) {
     SCOPED_TRACE(buffer_size);
-    Streams s({0x41, 0x42, 0x00, 0x43}, buffer_size);
-    EXPECT_TRUE(copy_cstring(s.in, s.out));
-    EXPECT_EQ(s.output(), (Bytes{0x41, 0x42, 0x00}));
-    EXPECT_EQ(s.next(), 0x43);
-
     Streams t({0x41, 0x42, 0x00, 0x43}, buffer_size);
     EXPECT_TRUE(copy_bytes(t.in, t.out, 2));
     EXPECT_EQ(t.output(), (Bytes{0x41, 0x42}));
@@ -38,7 +33,7 @@ TEST(Primitives, ReadCstringCountsTheNulAndReportsAnUnendedString) {
       {{}, -1, ""},
   };
   for (const Case& c : cases) {
-    for (size_t buffer_size : {1, 64}) {
+    for (size_t buffer_size : {1, 2, 64}) {
       SCOPED_TRACE(testing::PrintToString(c.input) + " buffer " +
                    std::to_string(buffer_size));
       Streams s(c.input, buffer_size);
@@ -47,20 +42,18 @@ TEST(Primitives, ReadCstringCountsTheNulAndReportsAnUnendedString) {
       if (c.count > 0) {
         EXPECT_EQ(text, c.text);
       } else {
-        EXPECT_EQ(s.in.status(), ReadStatus::end_of_input);
+        EXPECT_EQ(s.in.status(), io::ReadStatus::end_of_input);
       }
     }
   }
 }
 
 TEST(Primitives, CopiesFailWhenTheInputEndsFirst) {
-  Streams s({0x41, 0x42});
-  EXPECT_FALSE(copy_cstring(s.in, s.out));
   Streams t({0x41, 0x42});
   EXPECT_FALSE(copy_bytes(t.in, t.out, 3));
   Streams u({0x41, 0x42});
   EXPECT_FALSE(skip_bytes(u.in, 3));
-  EXPECT_EQ(u.in.status(), ReadStatus::end_of_input);
+  EXPECT_EQ(u.in.status(), io::ReadStatus::end_of_input);
 }
 
 TEST(Primitives, ZeroCountConsumesNothing) {
@@ -101,15 +94,15 @@ TEST(Primitives, SkipOptional8StaysInsideTheLimit) {
     Bytes input;
     uint64_t limit;
     int consumed;
-    ReadStatus status;
+    io::ReadStatus status;
   };
   const Case cases[] = {
       // A zero flag that is the last byte before the limit.
-      {{0x00, 1, 2, 3, 4, 5, 6, 7, 8}, 1, 1, ReadStatus::ok},
+      {{0x00, 1, 2, 3, 4, 5, 6, 7, 8}, 1, 1, io::ReadStatus::ok},
       // The optional bytes end at the limit.
-      {{0x05, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 9, 9, ReadStatus::ok},
+      {{0x05, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 9, 9, io::ReadStatus::ok},
       // The limit cuts the optional bytes.
-      {{0x05, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 8, 0, ReadStatus::past_limit},
+      {{0x05, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 8, 0, io::ReadStatus::past_limit},
   };
   for (size_t buffer_size : {1, 4, 64}) {
     for (const Case& c : cases) {

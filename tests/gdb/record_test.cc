@@ -42,7 +42,7 @@ TEST(Record, InputEndingInsideHeaderOrBodyFails) {
     bool ok =
         read_record_header(s.in, header) && copy_record(s.in, s.out, header);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(s.in.status(), ReadStatus::end_of_input);
+    EXPECT_EQ(s.in.status(), io::ReadStatus::end_of_input);
   }
 }
 

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "gdb/byte_writer.h"
+#include "io/byte_writer.h"
 
 namespace gdbtest {
 
 // Appends to a byte vector in memory.
-class MemorySink : public gdb::ByteSink {
+class MemorySink : public io::ByteSink {
  public:
   bool write(const uint8_t* data, size_t size) override {
     bytes_.insert(bytes_.end(), data, data + size);

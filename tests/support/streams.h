@@ -5,8 +5,8 @@
 
 #include <utility>
 
-#include "gdb/byte_reader.h"
-#include "gdb/byte_writer.h"
+#include "io/byte_reader.h"
+#include "io/byte_writer.h"
 #include "support/gdb_builder.h"
 #include "support/memory_sink.h"
 
@@ -14,7 +14,7 @@ namespace gdbtest {
 
 struct Streams {
   explicit Streams(Bytes input,
-                   size_t buffer_size = gdb::ByteReader::DEFAULT_BUFFER_SIZE)
+                   size_t buffer_size = io::ByteReader::DEFAULT_BUFFER_SIZE)
       : bytes(std::move(input)),
         source(bytes.data(), bytes.size()),
         in(source, buffer_size),
@@ -32,10 +32,10 @@ struct Streams {
   }
 
   Bytes bytes;
-  gdb::MemorySource source;
-  gdb::ByteReader in;
+  io::MemorySource source;
+  io::ByteReader in;
   gdbtest::MemorySink sink;
-  gdb::ByteWriter out;
+  io::ByteWriter out;
 };
 
 }  // namespace gdbtest

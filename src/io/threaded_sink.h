@@ -23,8 +23,8 @@
 // there is only one core, which the two threads would merely take turns on,
 // the writing stays on the caller's thread.
 
-#ifndef RTETRK_GDB_THREADED_SINK_H_
-#define RTETRK_GDB_THREADED_SINK_H_
+#ifndef RTETRK_IO_THREADED_SINK_H_
+#define RTETRK_IO_THREADED_SINK_H_
 
 #include <atomic>
 #include <condition_variable>
@@ -34,9 +34,9 @@
 #include <mutex>
 #include <thread>
 
-#include "gdb/byte_writer.h"
+#include "io/byte_writer.h"
 
-namespace gdb {
+namespace io {
 
 class ThreadedSink : public ByteSink {
  public:
@@ -97,6 +97,6 @@ class ThreadedSink : public ByteSink {
   bool caller_asleep_ = false;
 };
 
-}  // namespace gdb
+}  // namespace io
 
-#endif  // RTETRK_GDB_THREADED_SINK_H_
+#endif  // RTETRK_IO_THREADED_SINK_H_

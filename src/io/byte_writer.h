@@ -17,15 +17,15 @@
 // that a sink that writes in the background has written everything, or has
 // said that it could not, before the output is closed.
 
-#ifndef RTETRK_GDB_BYTE_WRITER_H_
-#define RTETRK_GDB_BYTE_WRITER_H_
+#ifndef RTETRK_IO_BYTE_WRITER_H_
+#define RTETRK_IO_BYTE_WRITER_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
-namespace gdb {
+namespace io {
 
 // Where a ByteWriter puts its bytes.
 class ByteSink {
@@ -107,6 +107,6 @@ class ByteWriter {
   bool failed_ = false;
 };
 
-}  // namespace gdb
+}  // namespace io
 
-#endif  // RTETRK_GDB_BYTE_WRITER_H_
+#endif  // RTETRK_IO_BYTE_WRITER_H_

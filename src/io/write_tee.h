@@ -1,15 +1,15 @@
 // Tees that write what a reader consumes, so that bytes can be copied
 // unchanged while they are being parsed.
 
-#ifndef RTETRK_GDB_WRITE_TEE_H_
-#define RTETRK_GDB_WRITE_TEE_H_
+#ifndef RTETRK_IO_WRITE_TEE_H_
+#define RTETRK_IO_WRITE_TEE_H_
 
 #include <optional>
 
-#include "gdb/byte_reader.h"
-#include "gdb/byte_writer.h"
+#include "io/byte_reader.h"
+#include "io/byte_writer.h"
 
-namespace gdb {
+namespace io {
 
 class WriteTee : public ByteTee {
  public:
@@ -45,6 +45,6 @@ class ScopedTee {
   std::optional<WriteTee> tee_;
 };
 
-}  // namespace gdb
+}  // namespace io
 
-#endif  // RTETRK_GDB_WRITE_TEE_H_
+#endif  // RTETRK_IO_WRITE_TEE_H_

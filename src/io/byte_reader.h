@@ -20,8 +20,8 @@
 // kept in status(); from then on every read fails, so no loop can run on
 // after the input has gone bad.
 
-#ifndef RTETRK_GDB_BYTE_READER_H_
-#define RTETRK_GDB_BYTE_READER_H_
+#ifndef RTETRK_IO_BYTE_READER_H_
+#define RTETRK_IO_BYTE_READER_H_
 
 #include <cassert>
 #include <cstddef>
@@ -29,7 +29,7 @@
 #include <cstring>
 #include <memory>
 
-namespace gdb {
+namespace io {
 
 // Where a ByteReader gets its bytes from.
 class ByteSource {
@@ -195,6 +195,6 @@ class ByteReader {
   const uint8_t* teed_ = nullptr;  // end of the bytes already handed on
 };
 
-}  // namespace gdb
+}  // namespace io
 
-#endif  // RTETRK_GDB_BYTE_READER_H_
+#endif  // RTETRK_IO_BYTE_READER_H_

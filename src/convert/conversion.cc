@@ -1,12 +1,14 @@
-// The record loop: a whole GDB stream converted (route_to_track.h).
+#include "convert/conversion.h"
+
 #include "convert/record_walk.h"
-#include "convert/route_to_track.h"
+#include "convert/route_reader.h"
 #include "gdb/preamble.h"
 #include "gdb/record.h"
+#include "io/write_tee.h"
 
 namespace convert {
 
-Result convert_stream(gdb::ByteReader& in, gdb::ByteWriter& out,
+Result convert_stream(io::ByteReader& in, io::ByteWriter& out,
                       const TrackOptions& options, TrackObserver& observer) {
   Result result;
   gdb::GdbVersion version = 0;
@@ -29,6 +31,20 @@ Result convert_stream(gdb::ByteReader& in, gdb::ByteWriter& out,
       });
   if (result.ok() && !out.finish()) result.status = Status::write_error;
   return result;
+}
+
+Status convert_route(io::ByteReader& in, io::ByteWriter& out, uint32_t length,
+                     TrackBuilder& builder) {
+  const bool keep_route = builder.options().keep_routes;
+  bool ok;
+  {
+    // A kept route's bytes are copied as they are read; its tracks follow.
+    if (keep_route) gdb::write_record_header(out, length, gdb::ROUTE_RECORD);
+    io::ScopedTee tee(in, keep_route ? &out : nullptr);
+    ok = read_route(in, length, builder.version(), builder);
+  }
+  if (!ok) return status_of_read(in);
+  return builder.finish_route() ? Status::ok : Status::track_too_long;
 }
 
 }  // namespace convert

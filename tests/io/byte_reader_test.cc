@@ -1,4 +1,4 @@
-#include "gdb/byte_reader.h"
+#include "io/byte_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "gdb/write_tee.h"
+#include "io/write_tee.h"
 #include "support/memory_sink.h"
 
-namespace gdb {
+namespace io {
 namespace {
 
 const std::string TEN = "0123456789";
@@ -219,4 +219,4 @@ TEST(ByteReader, ReadErrorIsToldApartFromEndOfInput) {
 }
 
 }  // namespace
-}  // namespace gdb
+}  // namespace io

@@ -1,4 +1,4 @@
-#include "gdb/byte_writer.h"
+#include "io/byte_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "support/memory_sink.h"
 
-namespace gdb {
+namespace io {
 namespace {
 
 // Accepts `room` bytes, then fails every write.
@@ -127,4 +127,4 @@ TEST(ByteWriter, RemembersTheFirstFailureAndDropsLaterWrites) {
 }
 
 }  // namespace
-}  // namespace gdb
+}  // namespace io

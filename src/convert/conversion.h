@@ -2,8 +2,8 @@
 // route record replaced by the track records that follow its path. This is
 // the conversion's header for the front end; listing.h is the listing's.
 
-#ifndef RTETRK_CONVERT_ROUTE_TO_TRACK_H_
-#define RTETRK_CONVERT_ROUTE_TO_TRACK_H_
+#ifndef RTETRK_CONVERT_CONVERSION_H_
+#define RTETRK_CONVERT_CONVERSION_H_
 
 #include <cstdint>
 
@@ -11,8 +11,8 @@
 #include "convert/track_builder.h"
 #include "convert/track_observer.h"
 #include "convert/track_options.h"
-#include "gdb/byte_reader.h"
-#include "gdb/byte_writer.h"
+#include "io/byte_reader.h"
+#include "io/byte_writer.h"
 
 namespace convert {
 
@@ -26,7 +26,7 @@ namespace convert {
 // write is a write_error. After any other failure the writer is left
 // unfinished, with what had been written so far, and `failure` says where
 // and why reading stopped.
-Result convert_stream(gdb::ByteReader& in, gdb::ByteWriter& out,
+Result convert_stream(io::ByteReader& in, io::ByteWriter& out,
                       const TrackOptions& options, TrackObserver& observer);
 
 // Reads the route record whose header has just been read, with a body of
@@ -35,9 +35,9 @@ Result convert_stream(gdb::ByteReader& in, gdb::ByteWriter& out,
 // first, unchanged. Returns ok, or why it failed: the route is truncated or
 // corrupt (the reader's status() says how), the input could not be read,
 // or a track is too long to be framed.
-Status convert_route(gdb::ByteReader& in, gdb::ByteWriter& out, uint32_t length,
+Status convert_route(io::ByteReader& in, io::ByteWriter& out, uint32_t length,
                      TrackBuilder& builder);
 
 }  // namespace convert
 
-#endif  // RTETRK_CONVERT_ROUTE_TO_TRACK_H_
+#endif  // RTETRK_CONVERT_CONVERSION_H_

@@ -1,4 +1,4 @@
-#include "gdb/threaded_sink.h"
+#include "io/threaded_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bench/bench_file.h"
-#include "convert/route_to_track.h"
+#include "convert/conversion.h"
 #include "support/memory_sink.h"
 
-namespace gdb {
+namespace io {
 namespace {
 
 // Keeps what it is handed; fails every write after `room` bytes, and counts
@@ -153,7 +153,7 @@ TEST(ThreadedSink, LargeConversionIsTheSameOnTheThread) {
     gdbtest::MemorySink input;
     {
       ByteWriter out(input);
-      bench::write_bench_file(out, profile, VERSION_M, 6 << 20);
+      bench::write_bench_file(out, profile, gdb::VERSION_M, 6 << 20);
       ASSERT_TRUE(out.flush());
     }
     gdbtest::MemorySink expected;
@@ -173,4 +173,4 @@ TEST(ThreadedSink, LargeConversionIsTheSameOnTheThread) {
 }
 
 }  // namespace
-}  // namespace gdb
+}  // namespace io

@@ -1,9 +1,9 @@
-#include "gdb/byte_writer.h"
+#include "io/byte_writer.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace gdb {
+namespace io {
 
 ByteWriter::ByteWriter(ByteSink& sink, size_t buffer_size)
     : sink_(sink), buffer_size_(std::max<size_t>(buffer_size, 1)) {
@@ -52,4 +52,4 @@ bool ByteWriter::finish() {
   return !failed_;
 }
 
-}  // namespace gdb
+}  // namespace io

@@ -1,10 +1,10 @@
-#include "gdb/threaded_sink.h"
+#include "io/threaded_sink.h"
 
 #include <chrono>
 #include <system_error>
 #include <utility>
 
-namespace gdb {
+namespace io {
 
 namespace {
 
@@ -145,4 +145,4 @@ void ThreadedSink::run() {
   }
 }
 
-}  // namespace gdb
+}  // namespace io

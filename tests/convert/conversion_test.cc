@@ -1,4 +1,4 @@
-#include "convert/route_to_track.h"
+#include "convert/conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ struct Converted {
   Bytes output;
   uint64_t dropped = 0;  // link points told as dropped
   std::string cuts;      // routes told as cut
-  gdb::ReadStatus status = gdb::ReadStatus::ok;
+  io::ReadStatus status = io::ReadStatus::ok;
   int next = -1;  // the input byte after the route, or -1
 };
 
@@ -171,9 +171,9 @@ TEST(ConvertRoute, FlagBytesRepeatsAndRoutePointsAcrossBufferSizes) {
 
 TEST(ConvertRoute, PointLimitKeepsTheFirstPositionsAndReportsEachDroppedOne) {
   Bytes input = gdbtest::route_body(
-      'k', "Long", {{"P", distinct_links(MAX_TRACK_POINTS + 3)}});
+      'k', "Long", {{"P", distinct_links(DEFAULT_TRACK_CAPACITY + 3)}});
   std::vector<TrackPoint> kept;
-  for (uint32_t i = 0; i < MAX_TRACK_POINTS; ++i) kept.push_back({i, i});
+  for (uint32_t i = 0; i < DEFAULT_TRACK_CAPACITY; ++i) kept.push_back({i, i});
   Converted c = convert('k', input);
   ASSERT_TRUE(c.ok);
   EXPECT_EQ(c.output, track_record('k', "Long", kept));
@@ -182,7 +182,7 @@ TEST(ConvertRoute, PointLimitKeepsTheFirstPositionsAndReportsEachDroppedOne) {
 }
 
 TEST(ConvertRoute, FullListReportsEvenARepeatAndTheNextRouteStartsEmpty) {
-  std::vector<LinkPoint> links = distinct_links(MAX_TRACK_POINTS);
+  std::vector<LinkPoint> links = distinct_links(DEFAULT_TRACK_CAPACITY);
   links.push_back(links.back());  // a repeat, but the list is full
   Bytes first = gdbtest::route_body('m', "Full", {{"P", links}});
   Bytes second =
@@ -228,7 +228,7 @@ TEST(ConvertRoute, RouteCutShortAnywhereIsCorruptAndNeverReadsPastItsRecord) {
       after.insert(after.end(), 32, 0x00);
       Converted c = convert(version, body, RouteRun().followed_by(after));
       EXPECT_FALSE(c.ok);
-      EXPECT_EQ(c.status, gdb::ReadStatus::past_limit);
+      EXPECT_EQ(c.status, io::ReadStatus::past_limit);
       EXPECT_TRUE(c.output.empty());
     }
   }
@@ -255,7 +255,7 @@ TEST(ConvertRoute, CountsThatOverrunTheRecordAreCorrupt) {
     Converted result =
         convert('k', c.body, RouteRun().followed_by(Bytes(64, 0)));
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.status, gdb::ReadStatus::past_limit);
+    EXPECT_EQ(result.status, io::ReadStatus::past_limit);
   }
 }
 
@@ -265,7 +265,7 @@ TEST(ConvertRoute, InputEndingInsideTheRouteIsTruncation) {
                         RouteRun().followed_by({}).record_length(
                             static_cast<uint32_t>(whole.size())));
   EXPECT_FALSE(c.ok);
-  EXPECT_EQ(c.status, gdb::ReadStatus::end_of_input);
+  EXPECT_EQ(c.status, io::ReadStatus::end_of_input);
 }
 
 // Link points at (i, 0) for each i in `xs`.
@@ -442,7 +442,7 @@ TEST(TrackRecordLength, IsTheNumberOfBodyBytesWritten) {
   for (char version : {'k', 'l', 'm'}) {
     const auto v = static_cast<gdb::GdbVersion>(version);
     gdbtest::MemorySink sink;
-    gdb::ByteWriter out(sink);
+    io::ByteWriter out(sink);
     ASSERT_TRUE(write_track_record(out, "Name", positions, 3, v));
     out.flush();
     EXPECT_EQ(track_record_length(5, 3, v) + gdb::RECORD_HEADER_BYTES,

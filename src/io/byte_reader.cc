@@ -1,9 +1,9 @@
-#include "gdb/byte_reader.h"
+#include "io/byte_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace gdb {
+namespace io {
 
 size_t MemorySource::read(uint8_t* buffer, size_t size) {
   size_t count = std::min(size, size_ - offset_);
@@ -92,4 +92,4 @@ void ByteReader::clip() {
   end_ = buffer_.get() + std::min(buffered, allowed);
 }
 
-}  // namespace gdb
+}  // namespace io
