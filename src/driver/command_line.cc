@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/messages.h"
+#include "driver/text/messages.h"
 
 namespace driver {
 

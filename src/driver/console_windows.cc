@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/diagnostics.h"
 #include "driver/explorer_start.h"
 #include "driver/platform.h"
+#include "driver/text/utf8.h"
 
 namespace driver {
 

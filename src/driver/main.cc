@@ -3,11 +3,11 @@
 #include <cstring>
 #include <iostream>
 
-#include "driver/diagnostics.h"
-#include "driver/messages.h"
 #include "driver/platform.h"
 #include "driver/run.h"
 #include "driver/standard_output.h"
+#include "driver/text/diagnostics.h"
+#include "driver/text/messages.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -53,7 +53,8 @@ int run_tool(int argc, const char* const* argv) {
   std::cout.rdbuf(own);
   if (const int error = standard_output.error()) {
     if (error != EPIPE) {
-      std::cerr << driver::diagnostic("standard output", std::strerror(error));
+      std::cerr << driver::diagnostic(driver::STANDARD_OUTPUT,
+                                      std::strerror(error));
     }
     if (status == driver::EXIT_OK) status = driver::EXIT_FAILED;
   }

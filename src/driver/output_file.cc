@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "driver/diagnostics.h"
+#include "driver/text/diagnostics.h"
 
 namespace driver {
 
@@ -72,12 +72,6 @@ std::FILE* unbuffered(std::FILE* file) {
   return file;
 }
 
-std::string octal(uint32_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
-  return text;
-}
-
 }  // namespace
 
 OutputFile::OutputFile(FileSystem& file_system) : file_system_(file_system) {}
@@ -94,9 +88,7 @@ bool OutputFile::open(const fs::path& path,
       break;
     case LinkTarget::dangling:
       error_ = std::make_error_code(std::errc::no_such_file_or_directory);
-      failure_ =
-          "it is a symbolic link to a file that does not exist, and is not "
-          "written through";
+      failure_ = dangling_link_reason();
       return false;
     case LinkTarget::failed:
       return fail_with_errno();
@@ -114,7 +106,7 @@ bool OutputFile::open(const fs::path& path,
   if (linked &&
       (info.type == FileInfo::Type::none || !(info.identity == *linked))) {
     error_ = std::make_error_code(std::errc::resource_unavailable_try_again);
-    failure_ = "the symbolic link changed while it was followed";
+    failure_ = link_changed_reason();
     return false;
   }
   switch (info.type) {
@@ -130,9 +122,7 @@ bool OutputFile::open(const fs::path& path,
       // writer would be the tool itself.
       if (input && *input == info.identity) {
         error_ = std::make_error_code(std::errc::invalid_argument);
-        failure_ =
-            "it is the input, and only a regular file can be converted in "
-            "place; it was left alone";
+        failure_ = input_not_regular_reason();
         return false;
       }
       errno = 0;
@@ -153,8 +143,7 @@ bool OutputFile::open(const fs::path& path,
       if (!read) fail_with_errno();
       file_system_.close(probe);
       if (!read) {
-        failure_ = "its extended attributes could not be read (" +
-                   error_.message() + "); it was left alone";
+        failure_ = attributes_unreadable_reason(error_);
         return false;
       }
       replaces_ = true;
@@ -181,18 +170,16 @@ bool OutputFile::keep_owner(const FileInfo& old) {
     errno = 0;
     if (!file_system_.set_owner(temporary_, old.owner, -1)) {
       fail_with_errno();
-      failure_ = "it belongs to user " + std::to_string(old.owner) +
-                 ", which a replacement made here can't be given (" +
-                 error_.message() + "); it was left alone";
+      failure_ = owner_not_kept_reason(old.owner, error_);
       return false;
     }
   }
   if (now.group != old.group) {
     errno = 0;
     if (!file_system_.set_owner(temporary_, -1, old.group)) {
-      not_kept_.push_back({"group " + std::to_string(old.group),
-                           std::error_code(errno != 0 ? errno : EPERM,
-                                           std::generic_category())});
+      not_kept_.push_back(
+          {group_item(old.group), std::error_code(errno != 0 ? errno : EPERM,
+                                                  std::generic_category())});
     }
   }
   return true;
@@ -205,9 +192,7 @@ bool OutputFile::open_folder(const fs::path& path) {
   // there could never be removed.
   if (folder_.append_only) {
     error_ = std::make_error_code(std::errc::operation_not_permitted);
-    failure_ =
-        "its folder is append-only or immutable, so no file in it can be "
-        "replaced or renamed";
+    failure_ = append_only_folder_reason();
     return false;
   }
   return true;
@@ -235,20 +220,12 @@ std::string OutputFile::failure() const {
 std::vector<std::string> OutputFile::warnings() const {
   std::vector<std::string> lines;
   for (const NotKept& item : not_kept_) {
-    // An extended attribute's name is bytes of any kind.
-    lines.push_back(printable_name(item.what) +
-                    " of the replaced file not kept: " + item.why.message());
+    lines.push_back(not_kept_warning(item.what, item.why));
   }
   if (synced_folder_ && !folder_.can_sync) {
-    lines.push_back(
-        "the folder could not be opened to be synced, so the new file may "
-        "not survive a crash of the system: " +
-        folder_.sync_error.message());
+    lines.push_back(folder_not_opened_warning(folder_.sync_error));
   } else if (folder_sync_error_) {
-    lines.push_back(
-        "the new file is in place, but the folder could not be synced, so "
-        "it may not survive a crash of the system: " +
-        folder_sync_error_.message());
+    lines.push_back(folder_not_synced_warning(folder_sync_error_));
   }
   return lines;
 }
@@ -343,9 +320,9 @@ bool OutputFile::finish_contents(std::FILE* file) {
   if (final_mode_ != 0 && file_info_of(file, now) && now.mode != final_mode_) {
     errno = 0;
     if (!file_system_.set_mode(temporary_, final_mode_) && replaces_) {
-      not_kept_.push_back({"mode " + octal(final_mode_),
-                           std::error_code(errno != 0 ? errno : EPERM,
-                                           std::generic_category())});
+      not_kept_.push_back(
+          {mode_item(final_mode_), std::error_code(errno != 0 ? errno : EPERM,
+                                                   std::generic_category())});
     }
   }
   // The attributes after the mode and the contents, which may take some of

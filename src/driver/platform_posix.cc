@@ -25,6 +25,7 @@
 #endif
 
 #include "driver/platform.h"
+#include "driver/text/diagnostics.h"
 
 namespace driver {
 
@@ -604,7 +605,7 @@ void SystemFileSystem::apply_attributes(
     if (now == attribute.value) continue;
     if (fsetxattr(to, attribute.name.c_str(), attribute.value.data(),
                   attribute.value.size(), 0) != 0) {
-      not_kept.push_back({"attribute " + attribute.name, last_error()});
+      not_kept.push_back({attribute_item(attribute.name), last_error()});
     }
   }
   // What the new file has of its own (an ACL inherited from its folder, say)
@@ -616,7 +617,7 @@ void SystemFileSystem::apply_attributes(
     if (old || fremovexattr(to, name.c_str()) == 0) continue;
     // The system's own labels can't be taken away, and need not be.
     if (errno == EPERM || errno == EACCES || errno == ENOTSUP) continue;
-    not_kept.push_back({"attribute " + name + " (removal)", last_error()});
+    not_kept.push_back({attribute_removal_item(name), last_error()});
   }
 #else
   (void)temporary;

@@ -10,13 +10,13 @@
 #include "convert/route_to_track.h"
 #include "driver/command_line.h"
 #include "driver/conversion_messages.h"
-#include "driver/diagnostics.h"
 #include "driver/file_report.h"
 #include "driver/input_file.h"
 #include "driver/list_files.h"
-#include "driver/messages.h"
 #include "driver/output_file.h"
 #include "driver/platform.h"
+#include "driver/text/diagnostics.h"
+#include "driver/text/messages.h"
 #include "gdb/threaded_sink.h"
 
 namespace driver {
@@ -116,10 +116,7 @@ FileReport convert_files(const std::string& input_name,
       same_file(input, path_from_utf8(input_name), output)) {
     output.discard();
     report.outcome = Outcome::data_after_end;
-    report.why = std::to_string(*size - reader.position()) +
-                 " bytes after its end record ('V') would be lost by a "
-                 "conversion in place; it was left alone: convert it to "
-                 "another name";
+    report.why = data_after_end_reason(*size - reader.position());
     return report;
   }
   if (result.ok()) {
@@ -150,15 +147,12 @@ FileReport convert_files(const std::string& input_name,
     // copied, as it never was; a person may not know it is there.
     if (size && *size > reader.position()) {
       const uint64_t after = *size - reader.position();
-      report.warnings.push_back(
-          {input_name, std::to_string(after) +
-                           (after == 1 ? " byte" : " bytes") +
-                           " after its end record ('V') not copied"});
+      report.warnings.push_back({input_name, bytes_not_copied_warning(after)});
     }
   }
   if (result.status == convert::Status::write_error) {
     report.what = output_name;
-    report.why = "write error: " + output.error().message();
+    report.why = write_error_reason(output.error());
   } else if (!result.ok()) {
     report.why = failure_reason(result.status, result.failure, input.error());
   }
@@ -244,7 +238,7 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out,
       out << USAGE_MESSAGE << help_options();
       return EXIT_OK;
     case Request::version:
-      out << VERSION_PREFIX << RTETRK_VERSION << '\n';
+      out << version_line();
       return EXIT_OK;
     case Request::usage_error: {
       // A double-click: what the tool does, and how to use it.

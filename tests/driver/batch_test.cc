@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
 #include "driver/platform.h"
 #include "driver/run.h"
+#include "driver/text/messages.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 

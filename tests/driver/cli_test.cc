@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
+#include "driver/text/messages.h"
 #include "support/gdb_frames.h"
 #include "support/process.h"
 #include "support/temp_dir.h"

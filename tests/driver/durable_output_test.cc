@@ -17,9 +17,9 @@
 
 #include "bench/bench_file.h"
 #include "convert/route_to_track.h"
-#include "driver/messages.h"
 #include "driver/platform.h"
 #include "driver/run.h"
+#include "driver/text/messages.h"
 #include "support/gdb_builder.h"
 #include "support/memory_sink.h"
 #include "support/process.h"
