@@ -63,9 +63,8 @@ std::string bytes_after_end(uint64_t count) {
 }
 
 std::string data_after_end_reason(uint64_t count) {
-  return number(count) +
-         " bytes after its end record ('V') would be lost by a conversion in "
-         "place; it was left alone: "
+  return bytes_after_end(count) +
+         " would be lost by a conversion in place; it was left alone: "
          "convert it to another name";
 }
 
@@ -100,7 +99,7 @@ std::string append_only_folder_reason() {
 }
 
 std::string bytes_not_copied_warning(uint64_t count) {
-  return count_of(count, "byte") + " after its end record ('V') not copied";
+  return bytes_after_end(count) + " not copied";
 }
 
 std::string not_kept_warning(std::string_view what, std::error_code why) {

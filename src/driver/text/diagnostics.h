@@ -41,7 +41,7 @@ std::string failure_reason(convert::Status status,
 std::string write_error_reason(std::error_code error);
 
 // "N bytes after the end record": what follows the 'V' record, which is
-// never read.
+// never read. Every line about it, on either stream, begins so.
 std::string bytes_after_end(uint64_t count);
 
 // The input, converted in place, would lose the `count` bytes after its

@@ -8,6 +8,7 @@
 
 #include "driver/text/count.h"
 #include "driver/text/diagnostics.h"
+#include "driver/text/listing.h"
 #include "driver/text/messages.h"
 
 namespace driver {
@@ -32,6 +33,26 @@ TEST(Sentences, CountsTakeTheirNounsPlural) {
   for (const Case& c : cases) {
     EXPECT_EQ(count_of(c.count, c.singular, c.plural), c.text);
   }
+}
+
+// What follows the end record is told in one wording, on standard output by
+// a listing and on standard error by a conversion.
+TEST(Sentences, BytesAfterTheEndRecordAreWordedOnce) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {bytes_after_end(1), "1 byte after the end record"},
+      {bytes_after_end(6), "6 bytes after the end record"},
+      {unread_bytes_line(3),
+       "3 bytes after the end record, never read or converted\n"},
+      {bytes_not_copied_warning(1), "1 byte after the end record not copied"},
+      {data_after_end_reason(1),
+       "1 byte after the end record would be lost by a conversion in place; "
+       "it was left alone: convert it to another name"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
 }
 
 TEST(Sentences, ReplacedFileWarningsNameWhatWasNotKept) {
