@@ -29,11 +29,9 @@ std::string right(uint64_t value, size_t width) {
   return right(number(value), width);
 }
 
-// Left-aligned by the characters it shows: each UTF-8 character counts
-// once, whatever its bytes.
+// Left-aligned by the columns it takes on a terminal.
 std::string left(std::string text, size_t width) {
-  size_t shown = 0;
-  for (char c : text) shown += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+  const size_t shown = display_columns(text);
   if (shown < width) text.append(width - shown, ' ');
   return text;
 }
