@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/messages.h"
 #include "driver/platform/file_names.h"
+#include "driver/text/messages.h"
 
 namespace driver {
 

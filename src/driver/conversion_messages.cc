@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "driver/diagnostics.h"
-#include "driver/messages.h"
+#include "driver/text/diagnostics.h"
+#include "driver/text/messages.h"
 
 namespace driver {
 

@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "driver/diagnostics.h"
+#include "driver/text/diagnostics.h"
 
 namespace driver {
 
@@ -12,7 +12,7 @@ FileReport unmatched_pattern(const std::string& pattern) {
   FileReport report;
   report.outcome = Outcome::cant_open_input;
   report.what = pattern;
-  report.why = NO_MATCH_REASON;
+  report.why = no_match_reason();
   return report;
 }
 
@@ -41,11 +41,8 @@ void report_warnings(const FileReport& report, std::ostream& err) {
 
 void report_failure(const FileReport& report, std::ostream& out,
                     std::ostream& err, bool named) {
-  if (named) out << printable_name(report.what) << ": ";
-  out << report_of(report.outcome).message;
-  if (report.outcome == Outcome::unexpected_error) {
-    out << report.why << '\n';
-  } else if (!report.why.empty()) {
+  out << failure_message(report.outcome, report.why, report.what, named);
+  if (report.outcome != Outcome::unexpected_error && !report.why.empty()) {
     err << diagnostic(report.what, report.why);
   }
 }

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
+#include "driver/text/messages.h"
 
 namespace driver {
 
 struct FileReport {
-  Outcome outcome = Outcome::converted;
+  Outcome outcome = Outcome::ok;
   std::string what;  // the name that a diagnostic gives
   // The diagnostic's reason, or for an unexpected error what went wrong;
   // empty for none.
@@ -30,7 +30,7 @@ struct FileReport {
   // In a batch, the name that the output took; empty until it took one.
   std::string output;
 
-  bool ok() const { return outcome == Outcome::converted; }
+  bool ok() const { return outcome == Outcome::ok; }
 };
 
 // The report of a wildcard pattern that matched no file: its input can't

@@ -6,13 +6,13 @@
 #include "convert/conversion.h"
 #include "driver/batch_names.h"
 #include "driver/conversion_messages.h"
-#include "driver/diagnostics.h"
 #include "driver/file_report.h"
 #include "driver/input_file.h"
 #include "driver/list_files.h"
-#include "driver/messages.h"
 #include "driver/output_file.h"
 #include "driver/platform/file_names.h"
+#include "driver/text/diagnostics.h"
+#include "driver/text/messages.h"
 #include "io/threaded_sink.h"
 
 namespace driver {
@@ -69,7 +69,7 @@ FileReport convert_file(const Job& job, const convert::TrackOptions& options,
       break;
     case OutputFile::Commit::left_alone:
       report.outcome = Outcome::data_after_end;
-      report.why = data_after_end_in_place_reason(after_end);
+      report.why = data_after_end_reason(after_end);
       return report;
     case OutputFile::Commit::failed:
       report.outcome = Outcome::write_error;
@@ -85,8 +85,7 @@ FileReport convert_file(const Job& job, const convert::TrackOptions& options,
   // Converted to another name, what follows the end record is not copied,
   // as it never was; a person may not know it is there.
   if (after_end != 0) {
-    report.warnings.push_back(
-        {job.input, data_after_end_not_copied_warning(after_end)});
+    report.warnings.push_back({job.input, bytes_not_copied_warning(after_end)});
   }
   return report;
 }

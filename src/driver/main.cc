@@ -1,11 +1,11 @@
 #include <csignal>
 #include <iostream>
 
-#include "driver/diagnostics.h"
-#include "driver/messages.h"
 #include "driver/platform/console.h"
 #include "driver/run.h"
 #include "driver/standard_output.h"
+#include "driver/text/diagnostics.h"
+#include "driver/text/messages.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -53,7 +53,7 @@ int run_tool(int argc, const char* const* argv) {
   std::cout.rdbuf(own);
   if (const std::error_code error = standard_output.error()) {
     if (error != std::errc::broken_pipe) {
-      std::cerr << driver::diagnostic("standard output", error.message());
+      std::cerr << driver::diagnostic(driver::STANDARD_OUTPUT, error.message());
     }
     if (status == driver::EXIT_OK) status = driver::EXIT_FAILED;
   }

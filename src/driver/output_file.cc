@@ -5,22 +5,12 @@
 #include <system_error>
 
 #include "driver/batch_names.h"
-#include "driver/diagnostics.h"
 #include "driver/platform/file_names.h"
+#include "driver/text/diagnostics.h"
 
 namespace driver {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string octal(uint32_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
-  return text;
-}
-
-}  // namespace
 
 OutputFile::OutputFile(FileSystem& files) : files_(files) {}
 
@@ -79,7 +69,7 @@ bool OutputFile::open_replace(const Replace& replace,
   if (link.identity && (info.type == FileInfo::Type::none ||
                         !(info.identity == *link.identity))) {
     return fail(std::make_error_code(std::errc::resource_unavailable_try_again),
-                changed_link_reason());
+                link_changed_reason());
   }
   switch (info.type) {
     case FileInfo::Type::directory:
@@ -93,7 +83,7 @@ bool OutputFile::open_replace(const Replace& replace,
       // writer would be the tool itself.
       if (input && *input == info.identity) {
         return fail(std::make_error_code(std::errc::invalid_argument),
-                    special_file_in_place_reason());
+                    input_not_regular_reason());
       }
       if (std::error_code error =
               files_.open(folder_, file_name_, "wb", direct_)) {
@@ -113,7 +103,7 @@ bool OutputFile::open_replace(const Replace& replace,
       }
       const std::error_code unread = files_.read_attributes(probe, attributes_);
       files_.close(probe);
-      if (unread) return fail(unread, attributes_unread_reason(unread));
+      if (unread) return fail(unread, attributes_unreadable_reason(unread));
       replaced_ = info.identity;
       break;
     }
@@ -145,7 +135,7 @@ bool OutputFile::keep_owner(const FileInfo& old) {
   if (now.group != old.group) {
     if (std::error_code error =
             files_.set_owner(temporary_->stream(), -1, old.group)) {
-      not_kept_.push_back({"group " + std::to_string(old.group), error});
+      not_kept_.push_back({group_item(old.group), error});
     }
   }
   return true;
@@ -184,9 +174,9 @@ std::vector<std::string> OutputFile::warnings() const {
     lines.push_back(not_kept_warning(item.what, item.why));
   }
   if (folder_not_opened_) {
-    lines.push_back(folder_not_synced_warning(*folder_not_opened_, false));
+    lines.push_back(folder_not_opened_warning(*folder_not_opened_));
   } else if (folder_sync_error_) {
-    lines.push_back(folder_not_synced_warning(folder_sync_error_, true));
+    lines.push_back(folder_not_synced_warning(folder_sync_error_));
   }
   return lines;
 }
@@ -279,7 +269,7 @@ bool OutputFile::finish_contents(std::FILE* file) {
       now.mode != final_mode_) {
     const std::error_code error = files_.set_mode(file, final_mode_);
     if (error && replaced_) {
-      not_kept_.push_back({"mode " + octal(final_mode_), error});
+      not_kept_.push_back({mode_item(final_mode_), error});
     }
   }
   // The attributes after the mode and the contents, which may take some of

@@ -4,10 +4,10 @@
 #include <system_error>
 
 #include "driver/command_line.h"
-#include "driver/diagnostics.h"
-#include "driver/messages.h"
 #include "driver/platform/console.h"
 #include "driver/platform/file_names.h"
+#include "driver/text/diagnostics.h"
+#include "driver/text/messages.h"
 
 namespace driver {
 
@@ -32,7 +32,7 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out,
       out << USAGE_MESSAGE << help_options();
       return EXIT_OK;
     case Request::version:
-      out << VERSION_PREFIX << RTETRK_VERSION << '\n';
+      out << version_line();
       return EXIT_OK;
     case Request::usage_error: {
       // A double-click: what the tool does, and how to use it.

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "driver/batch_names.h"
-#include "driver/messages.h"
 #include "driver/platform/console.h"
 #include "driver/platform/file_names.h"
 #include "driver/platform/file_system.h"
 #include "driver/run.h"
+#include "driver/text/messages.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 

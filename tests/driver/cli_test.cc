@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
+#include "driver/text/messages.h"
 #include "support/gdb_frames.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -524,12 +524,14 @@ TEST(Cli, EndedRunLeavesTheFolderAsItWas) {
 TEST(Cli, OutputIsCheckedBeforeAnyInputIsRead) {
   ScopedTempDir dir;
   // The FIFO gives no byte until the tool ends: a tool that read before it
-  // checked the output would wait for the watchdog.
+  // checked the output would wait for the watchdog. The shell holds it open
+  // for reading and writing, which never waits, so that it can't wait for
+  // a tool that has already ended.
   Result r = run_shell(dir, R"(
     mkfifo in.gdb
+    exec 3<>in.gdb
     "$RTETRK" in nowhere/out & tool=$!
     ( sleep 20; kill -KILL $tool ) 2>/dev/null & watchdog=$!
-    exec 3>in.gdb
     wait $tool; status=$?
     kill $watchdog 2>/dev/null
     exit $status)");

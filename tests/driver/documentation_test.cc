@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
+#include "driver/text/messages.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/tool_binary.h"

@@ -18,10 +18,10 @@
 
 #include "bench/bench_file.h"
 #include "convert/conversion.h"
-#include "driver/messages.h"
 #include "driver/platform/file_system.h"
 #include "driver/platform/temporary_file.h"
 #include "driver/run.h"
+#include "driver/text/messages.h"
 #include "support/gdb_builder.h"
 #include "support/memory_sink.h"
 #include "support/process.h"

@@ -16,7 +16,7 @@
 #include <set>
 #include <string>
 
-#include "driver/messages.h"
+#include "driver/text/messages.h"
 #include "support/gdb_builder.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -163,7 +163,7 @@ void convert_on(const Medium& medium) {
                                      DONE_MESSAGE + "0\n");
   EXPECT_EQ(gdbtest::read_file(card + "/tail.gdb"), tail);
   EXPECT_EQ(gdbtest::read_file(card + "/case.gdb"), track);
-  EXPECT_NE(text_of(dir / "err.txt").find("100 bytes after its end record"),
+  EXPECT_NE(text_of(dir / "err.txt").find("100 bytes after the end record"),
             std::string::npos);
 
   // A batch takes new names without links or a rename that refuses to

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/messages.h"
+#include "driver/text/messages.h"
 #include "support/gdb_builder.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"

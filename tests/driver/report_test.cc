@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -18,11 +20,13 @@
 
 #include "convert/track_options.h"
 #include "convert/track_plan.h"
-#include "driver/diagnostics.h"
 #include "driver/file_report.h"
 #include "driver/list_files.h"
-#include "driver/messages.h"
 #include "driver/platform/file_system.h"
+#include "driver/text/diagnostics.h"
+#include "driver/text/listing.h"
+#include "driver/text/messages.h"
+#include "driver/text/utf8.h"
 #include "gdb/le.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -349,6 +353,31 @@ TEST(Report, ListingColumnsAlignByCharacters) {
   const std::string utf8 = row("utf8");
   EXPECT_EQ(utf8.size(), ascii.size() + 1);  // one character, two bytes
   EXPECT_EQ(utf8.substr(utf8.size() - 30), ascii.substr(ascii.size() - 30));
+}
+
+// A name of wide characters (CJK) or with combining marks is padded by the
+// columns that a terminal gives it: the columns after it stay aligned there.
+TEST(Report, ListingColumnsAlignOnATerminal) {
+  ScopedTempDir dir;
+  const std::string names[] = {"Tru", "\xE6\x97\xA5\xE6\x9C\xAC",
+                               "e\xCC\x81t\xC3\xA9"};
+  std::vector<size_t> columns;
+  for (size_t i = 0; i < std::size(names); ++i) {
+    const std::string file = dir / ("n" + std::to_string(i) + ".gdb");
+    gdbtest::write_file(file,
+                        gdbtest::Builder()
+                            .bytes(gdbtest::preamble('k'))
+                            .record('R', gdbtest::route_body('k', names[i], {}))
+                            .record('V', {0})
+                            .build());
+    gdbtest::RunResult r = run_tool({"--list", file});
+    size_t at = r.messages.find("  R  ");
+    ASSERT_NE(at, std::string::npos) << r.messages;
+    columns.push_back(
+        display_columns(r.messages.substr(at, r.messages.find('\n', at) - at)));
+  }
+  EXPECT_EQ(columns[1], columns[0]);
+  EXPECT_EQ(columns[2], columns[0]);
 }
 
 TEST(Report, LongRouteNamesAreCutAtAWholeCharacter) {

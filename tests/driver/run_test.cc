@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "convert/track_options.h"
-#include "driver/messages.h"
 #include "driver/platform/file_system.h"
+#include "driver/text/messages.h"
 #include "support/access.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -300,8 +300,7 @@ TEST(Run, NothingAfterTheEndRecordIsReadOrWritten) {
   EXPECT_EQ(r.messages, DONE_MESSAGE);
   // Said on standard error, unless quiet.
   EXPECT_EQ(r.diagnostics, "rtetrk: " + (dir / "tail.gdb") +
-                               ": 6 bytes after its end record ('V') not "
-                               "copied\n");
+                               ": 6 bytes after the end record not copied\n");
   EXPECT_EQ(gdbtest::read_file(dir / "out2.gdb"), file);
   r = run_tool({"-q", dir / "tail", dir / "out2"});
   EXPECT_EQ(r.status, EXIT_OK);
@@ -314,9 +313,11 @@ TEST(Run, NothingAfterTheEndRecordIsReadOrWritten) {
     r = run_tool({dir / "tail", dir / output});
     EXPECT_EQ(r.status, EXIT_FAILED);
     EXPECT_EQ(r.messages, DATA_AFTER_END_MESSAGE);
-    EXPECT_NE(r.diagnostics.find("6 bytes after its end record"),
-              std::string::npos)
-        << r.diagnostics;
+    EXPECT_EQ(r.diagnostics,
+              "rtetrk: " + (dir / "tail.gdb") +
+                  ": 6 bytes after the end record would be lost by a "
+                  "conversion in place; it was left alone: convert it to "
+                  "another name\n");
     EXPECT_EQ(gdbtest::read_file(dir / "tail.gdb"), with_tail);
   }
   EXPECT_EQ(

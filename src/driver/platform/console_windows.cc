@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/diagnostics.h"
 #include "driver/platform/console.h"
 #include "driver/platform/file_names.h"
 #include "driver/platform/file_system.h"
+#include "driver/text/utf8.h"
 
 namespace driver {
 

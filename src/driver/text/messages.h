@@ -1,8 +1,10 @@
-// The texts that the tool prints, and how each outcome of a run is reported:
-// its message and its exit status.
+// What the tool prints on standard output: the messages, a contract for
+// scripts that must not change; how each outcome of a run is reported, by
+// its message and its exit status; the help text and the problem lines of a
+// usage error. What it prints on standard error is in diagnostics.h.
 
-#ifndef RTETRK_DRIVER_MESSAGES_H_
-#define RTETRK_DRIVER_MESSAGES_H_
+#ifndef RTETRK_DRIVER_TEXT_MESSAGES_H_
+#define RTETRK_DRIVER_TEXT_MESSAGES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +40,6 @@ constexpr char EXPLORER_INTRODUCTION[] =
     "NAME-track.gdb beside it, and nothing is ever replaced.\n"
     "To choose the options, run 'rtetrk --help' in a console.\n";
 constexpr char PRESS_ENTER_MESSAGE[] = "Press Enter to close this window.\n";
-// The reason given for a file name pattern that matches no file.
-constexpr char NO_MATCH_REASON[] = "no file matches";
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
@@ -47,17 +47,20 @@ constexpr int EXIT_USAGE = 2;
 
 // Every way a run, or the part of it for one file, can end.
 enum class Outcome {
-  converted,             // the output is complete, or the file was listed
-  usage_error,           // the command line asks for nothing that can be done
-  cant_open_input,       // missing, unreadable or a directory
-  cant_open_output,      // its directory or an existing output not writable
+  // How a conversion or a listing ended, one for each convert::Status
+  // (outcome_of()).
+  ok,                    // the output is complete, or the file was listed
   not_gdb,               // the input has no valid preamble
   truncated_or_corrupt,  // the input ends early or a record is broken
   read_error,            // the system failed a read
   write_error,           // writing, finishing or moving the output failed
-  data_after_end,        // converting in place would lose what follows 'V'
-  out_of_memory,         // more than memory could hold
-  unexpected_error,      // anything else that went wrong
+  // The driver's own: what goes wrong around the conversion.
+  usage_error,       // the command line asks for nothing that can be done
+  cant_open_input,   // missing, unreadable or a directory
+  cant_open_output,  // its directory or an existing output not writable
+  data_after_end,    // converting in place would lose what follows 'V'
+  out_of_memory,     // more than memory could hold
+  unexpected_error,  // anything else that went wrong
 };
 
 // The outcome of a conversion or a listing that ended with `status`. A
@@ -72,6 +75,16 @@ struct Report {
 };
 
 Report report_of(Outcome outcome);
+
+// The message of a failure, whole: report_of()'s message, for an unexpected
+// error followed by `why` and a line end. With `named`, the line begins
+// with the file's name, `name`, and a colon, as a listing of many files
+// says which one failed.
+std::string failure_message(Outcome outcome, std::string_view why,
+                            std::string_view name = {}, bool named = false);
+
+// The line that --version prints.
+std::string version_line();
 
 // The line of a batch that names a file's input as given and the output
 // written; for a file that failed before its output was named, the input
@@ -100,4 +113,4 @@ std::string names_a_folder(std::string_view name);
 
 }  // namespace driver
 
-#endif  // RTETRK_DRIVER_MESSAGES_H_
+#endif  // RTETRK_DRIVER_TEXT_MESSAGES_H_

@@ -1,7 +1,8 @@
-#include "driver/messages.h"
+#include "driver/text/messages.h"
 
 #include "convert/track_options.h"
-#include "driver/diagnostics.h"
+#include "driver/text/count.h"
+#include "driver/text/utf8.h"
 
 namespace driver {
 
@@ -19,7 +20,7 @@ Outcome outcome_of(convert::Status status) {
   using convert::Status;
   switch (status) {
     case Status::ok:
-      return Outcome::converted;
+      return Outcome::ok;
     case Status::not_gdb:
       return Outcome::not_gdb;
     case Status::truncated_or_corrupt:
@@ -35,7 +36,7 @@ Outcome outcome_of(convert::Status status) {
 
 Report report_of(Outcome outcome) {
   switch (outcome) {
-    case Outcome::converted:
+    case Outcome::ok:
       return {DONE_MESSAGE, EXIT_OK};
     case Outcome::usage_error:
       return {USAGE_MESSAGE, EXIT_USAGE};
@@ -61,6 +62,19 @@ Report report_of(Outcome outcome) {
   return {UNEXPECTED_ERROR_MESSAGE, EXIT_FAILED};
 }
 
+std::string failure_message(Outcome outcome, std::string_view why,
+                            std::string_view name, bool named) {
+  std::string text;
+  if (named) text = printable_name(name) + ": ";
+  text += report_of(outcome).message;
+  if (outcome == Outcome::unexpected_error) text.append(why) += '\n';
+  return text;
+}
+
+std::string version_line() {
+  return std::string(VERSION_PREFIX) + RTETRK_VERSION + "\n";
+}
+
 std::string help_options() {
   return "       rtetrk --batch [--out-dir DIR] [options] file[.gdb]...\n"
          "       rtetrk [--out-dir DIR] [options] file[.gdb]\n"
@@ -79,11 +93,11 @@ std::string help_options() {
          "  --out-dir DIR   with --batch or one file name: put the outputs in"
          " DIR\n"
          "  --max-points N  a track holds at most N positions, from " +
-         std::to_string(convert::MIN_TRACK_CAPACITY) + " to " +
-         std::to_string(convert::MAX_TRACK_CAPACITY) +
+         number(convert::MIN_TRACK_CAPACITY) + " to " +
+         number(convert::MAX_TRACK_CAPACITY) +
          "\n"
          "                  (default " +
-         std::to_string(convert::DEFAULT_TRACK_CAPACITY) +
+         number(convert::DEFAULT_TRACK_CAPACITY) +
          ")\n"
          "  --split         a route with more positions than a track holds"
          " becomes\n"
@@ -131,8 +145,7 @@ std::string option_needs_value(std::string_view option) {
 std::string option_value_out_of_range(std::string_view option, uint32_t low,
                                       uint32_t high, std::string_view value) {
   return "Option " + quoted(option) + " takes a whole number from " +
-         std::to_string(low) + " to " + std::to_string(high) + ", not " +
-         quoted(value) + "\n";
+         number(low) + " to " + number(high) + ", not " + quoted(value) + "\n";
 }
 
 std::string unknown_option(std::string_view option) {
@@ -146,7 +159,7 @@ std::string options_exclude_each_other(std::string_view first,
 }
 
 std::string wrong_number_of_files(size_t found) {
-  return "Expected two file names, found " + std::to_string(found) + "\n";
+  return "Expected two file names, found " + number(found) + "\n";
 }
 
 std::string nothing_to_list() { return option_needs_files("--list"); }

@@ -1,0 +1,85 @@
+// Every sentence that the tool prints on standard error: the lines that say
+// what a fixed message on standard output can't, in the form
+// "rtetrk: <what>: <why>", and the reasons and warnings that go after the
+// colon. Unlike the messages, these may be reworded.
+
+#ifndef RTETRK_DRIVER_TEXT_DIAGNOSTICS_H_
+#define RTETRK_DRIVER_TEXT_DIAGNOSTICS_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "convert/result.h"
+
+namespace driver {
+
+constexpr char TRY_HELP_MESSAGE[] =
+    "Try 'rtetrk --help' for more information.\n";
+
+// "rtetrk: <what>: <why>\n", with `what`, a file's name, made safe to print
+// by printable_name().
+std::string diagnostic(std::string_view what, std::string_view why);
+
+// What names standard output in a diagnostic, when writing to it failed.
+constexpr char STANDARD_OUTPUT[] = "standard output";
+
+// The reasons for a failure.
+
+// A file name pattern that matches no file.
+std::string no_match_reason();
+
+// Why a stream could not be used, for the failures that come from reading
+// it: not_gdb, truncated_or_corrupt, track_too_long and read_error. `error`
+// is the system's reason for a read error.
+std::string failure_reason(convert::Status status,
+                           const convert::Failure& failure,
+                           std::error_code error);
+
+// Writing, finishing or moving the output failed with `error`.
+std::string write_error_reason(std::error_code error);
+
+// "N bytes after the end record": what follows the 'V' record, which is
+// never read. Every line about it, on either stream, begins so.
+std::string bytes_after_end(uint64_t count);
+
+// The input, converted in place, would lose the `count` bytes after its
+// end record.
+std::string data_after_end_reason(uint64_t count);
+
+// Why an existing output can't be replaced, or can't be written at all.
+std::string dangling_link_reason();
+std::string link_changed_reason();
+std::string input_not_regular_reason();
+std::string attributes_unreadable_reason(std::error_code error);
+std::string owner_not_kept_reason(uint32_t owner, std::error_code error);
+std::string append_only_folder_reason();
+
+// The warnings of a run that succeeded.
+
+// The input's `count` bytes after its end record, not copied to another
+// file's name.
+std::string bytes_not_copied_warning(uint64_t count);
+
+// What a replacement could not keep of the replaced file, and why: `what`
+// is one of the items below.
+std::string not_kept_warning(std::string_view what, std::error_code why);
+std::string group_item(uint32_t group);
+std::string mode_item(uint32_t mode);  // in octal: "mode 0640"
+std::string attribute_item(std::string_view name);
+std::string attribute_removal_item(std::string_view name);
+
+// The folder of a replaced file could not be opened to be synced, or its
+// sync failed after the move.
+std::string folder_not_opened_warning(std::error_code error);
+std::string folder_not_synced_warning(std::error_code error);
+
+// The line for route `name`, whose track in `output` was cut at `capacity`
+// positions with `dropped` link points dropped.
+std::string cut_route_line(std::string_view output, std::string_view name,
+                           uint64_t dropped, uint32_t capacity);
+
+}  // namespace driver
+
+#endif  // RTETRK_DRIVER_TEXT_DIAGNOSTICS_H_
