@@ -68,7 +68,7 @@ if [ "${#need[@]}" -gt 0 ]; then
 fi
 
 # --- build -----------------------------------------------------------------
-cmake -S . -B "$BUILD_DIR" -DRTETRK_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B "$BUILD_DIR" -DRTETRK_BUILD_TESTS=OFF -DRTETRK_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD_DIR" --parallel 2 --target rtetrk make_bench_file >/dev/null
 rtetrk=$(realpath "$BUILD_DIR/rtetrk")
 generate=$(realpath "$BUILD_DIR/bench/make_bench_file")
