@@ -30,7 +30,7 @@ bool OutputFile::open(const OutputPolicy& policy,
   input_path_ = input_path;
   if (const auto* replace = std::get_if<Replace>(&policy)) {
     name_ = replace->path;
-    return open_replace(*replace, input);
+    return open_replace(*replace);
   }
   const NewIn& new_in = std::get<NewIn>(policy);
   name_ = new_in.folder + batch_file_name(new_in.stem, 1);
@@ -44,8 +44,7 @@ std::string OutputFile::open_failure_name() const {
   return name_;
 }
 
-bool OutputFile::open_replace(const Replace& replace,
-                              const std::optional<FileIdentity>& input) {
+bool OutputFile::open_replace(const Replace& replace) {
   const LinkTarget link = follow_output_link(path_from_utf8(replace.path));
   switch (link.kind) {
     case LinkTarget::Kind::found:
@@ -81,7 +80,7 @@ bool OutputFile::open_replace(const Replace& replace,
     case FileInfo::Type::other:
       // Written directly, it would be written while it is read; a FIFO's
       // writer would be the tool itself.
-      if (input && *input == info.identity) {
+      if (input_ && *input_ == info.identity) {
         return fail(std::make_error_code(std::errc::invalid_argument),
                     input_not_regular_reason());
       }

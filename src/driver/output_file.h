@@ -162,8 +162,7 @@ class OutputFile : public io::ByteSink {
   std::vector<std::string> warnings() const;
 
  private:
-  bool open_replace(const Replace& replace,
-                    const std::optional<FileIdentity>& input);
+  bool open_replace(const Replace& replace);
   // Opens the output's folder; false if it can't be, or nothing in it can
   // be renamed.
   bool open_folder(const std::filesystem::path& path);
