@@ -32,10 +32,13 @@ std::string batch_file_name(std::string_view stem, uint32_t number) {
   return name + DEFAULT_EXTENSION;
 }
 
+std::string batch_output_name(const NewIn& output, uint32_t number) {
+  return output.folder + batch_file_name(output.stem, number);
+}
+
 std::string batch_output_name(const std::string& input,
                               const std::string& out_dir, uint32_t number) {
-  const NewIn output = batch_output(input, out_dir);
-  return output.folder + batch_file_name(output.stem, number);
+  return batch_output_name(batch_output(input, out_dir), number);
 }
 
 }  // namespace driver

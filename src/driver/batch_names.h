@@ -22,8 +22,11 @@ NewIn batch_output(const std::string& input, const std::string& out_dir);
 // <stem>-track-<number>.gdb.
 std::string batch_file_name(std::string_view stem, uint32_t number);
 
-// The whole name of the `number`th choice for `input`: the folder and the
+// The whole name of the `number`th choice of `output`: its folder and the
 // file name.
+std::string batch_output_name(const NewIn& output, uint32_t number);
+
+// The whole name of the `number`th choice for `input`.
 std::string batch_output_name(const std::string& input,
                               const std::string& out_dir, uint32_t number);
 

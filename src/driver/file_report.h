@@ -27,7 +27,7 @@ struct FileReport {
     std::string why;
   };
   std::vector<Warning> warnings;
-  // In a batch, the name that the output took; empty until it took one.
+  // The name that a conversion's output took; empty until it took one.
   std::string output;
 
   bool ok() const { return outcome == Outcome::ok; }

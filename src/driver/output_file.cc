@@ -33,7 +33,7 @@ bool OutputFile::open(const OutputPolicy& policy,
     return open_replace(*replace);
   }
   const NewIn& new_in = std::get<NewIn>(policy);
-  name_ = new_in.folder + batch_file_name(new_in.stem, 1);
+  name_ = batch_output_name(new_in, 1);
   return open_folder(path_from_utf8(new_in.folder)) && create_temporary();
 }
 
@@ -245,10 +245,10 @@ bool OutputFile::commit_new() {
   const NewIn& new_in = std::get<NewIn>(policy_);
   if (!finish_contents(temporary_->stream())) return false;
   for (uint32_t number = 1; number != 0; ++number) {
-    const std::string name = batch_file_name(new_in.stem, number);
-    const std::error_code error = temporary_->take_name(path_from_utf8(name));
+    const std::error_code error = temporary_->take_name(
+        path_from_utf8(batch_file_name(new_in.stem, number)));
     if (!error) {
-      name_ = new_in.folder + name;
+      name_ = batch_output_name(new_in, number);
       return true;
     }
     if (error != std::errc::file_exists) return fail(error);
