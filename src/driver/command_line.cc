@@ -98,13 +98,14 @@ CommandLine parse_command_line(int argc, const char* const* argv,
       options.capacity = *capacity;
       continue;
     }
-    bool* flag = name == "--split"                   ? &split
-                 : name == "--simplify"              ? &simplify
-                 : name == "--keep-routes"           ? &options.keep_routes
-                 : name == "--list"                  ? &list
-                 : name == "--batch"                 ? &batch
-                 : name == "-q" || name == "--quiet" ? &result.quiet
-                                                     : nullptr;
+    bool* flag = name == "--split"                     ? &split
+                 : name == "--simplify"                ? &simplify
+                 : name == "--keep-routes"             ? &options.keep_routes
+                 : name == "--list"                    ? &list
+                 : name == "--batch"                   ? &batch
+                 : name == "-q" || name == "--quiet"   ? &result.quiet
+                 : name == "-v" || name == "--verbose" ? &result.verbose
+                                                       : nullptr;
     if (!flag) return usage_error(unknown_option(name));
     if (value) return usage_error(option_takes_no_value(name));
     *flag = true;

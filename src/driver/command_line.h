@@ -44,6 +44,9 @@ struct CommandLine {
   std::string out_dir;
   convert::TrackOptions options;  // set for convert and list
   bool quiet = false;
+  // A line for each route and each file on standard error; with a listing,
+  // names in full and each route's counts.
+  bool verbose = false;
   // For a usage error, the line that names the problem (with its '\n');
   // empty when no argument was given at all, or, started from Explorer, no
   // file name.
