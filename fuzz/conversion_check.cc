@@ -1,11 +1,13 @@
 #include "fuzz/conversion_check.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string_view>
 
 #include "convert/listing.h"
+#include "convert/route_reader.h"
 #include "convert/track_record.h"
 #include "gdb/le.h"
 
@@ -22,8 +24,19 @@ class Told : public convert::TrackObserver {
   void link_points_dropped(uint64_t count) override {
     result_.dropped += count;
   }
-  void route_cut(std::string_view name, uint64_t dropped) override {
-    result_.cut_routes.emplace_back(std::string(name), dropped);
+  // Where each cut route's track ends is followed too, so that the route
+  // points' names are read as they are for -v.
+  bool wants_route_points() const override { return true; }
+  void route_done(const convert::RouteOutcome& route) override {
+    if (route.tracks.dropped == 0) return;
+    result_.cut_routes.emplace_back(std::string(route.name),
+                                    route.tracks.dropped);
+    // The first link point dropped belongs to a route point that was read.
+    if (route.cut_at == 0 ||
+        route.cut_at_name.size() > convert::ROUTE_POINT_NAME_BYTES ||
+        route.cut_at_name.size() > route.cut_at_name_bytes) {
+      std::abort();
+    }
   }
 
  private:

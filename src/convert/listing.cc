@@ -41,7 +41,7 @@ class RouteTally : public RouteConsumer {
 
   // Where a route point begins changes nothing that the listing counts.
   bool wants_route_points() const override { return false; }
-  void begin_route_point() override {}
+  void begin_route_point(const RoutePointStart&) override {}
 
   std::string& name() { return name_; }
   uint64_t name_bytes() const { return name_bytes_; }

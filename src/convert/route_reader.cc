@@ -1,6 +1,7 @@
 #include "convert/route_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "convert/predict.h"
@@ -71,9 +72,9 @@ class PositionRun {
 
   // Hands over the positions collected so far, then tells the consumer that
   // a route point's link points begin.
-  void begin_route_point() {
+  void begin_route_point(const RoutePointStart& start) {
     hand_over();
-    consumer_.begin_route_point();
+    consumer_.begin_route_point(start);
   }
 
   // Positions handed over so far.
@@ -147,9 +148,24 @@ bool read_link_points(io::ByteReader& in, uint32_t count, PositionRun& run) {
 bool read_route_point(io::ByteReader& in, gdb::GdbVersion version,
                       bool tell_start, PositionRun& run, RouteCounts& counts,
                       bool& more) {
+  // The name's first bytes are kept only for a consumer that is told where
+  // route points begin.
+  char name[ROUTE_POINT_NAME_BYTES];
+  size_t kept = 0;
+  const int64_t name_bytes =
+      tell_start ? gdb::scan_cstring(in,
+                                     [&](const uint8_t* data, size_t size) {
+                                       // The last part ends with the 0x00.
+                                       if (size != 0 && data[size - 1] == 0)
+                                         --size;
+                                       const size_t take =
+                                           std::min(size, sizeof name - kept);
+                                       std::memcpy(name + kept, data, take);
+                                       kept += take;
+                                     })
+                 : gdb::read_cstring(in, nullptr);
   uint32_t link_points;
-  if (gdb::read_cstring(in, nullptr) < 0 ||
-      !gdb::skip_bytes(in, ROUTE_POINT_BYTES_AFTER_NAME) ||
+  if (name_bytes < 0 || !gdb::skip_bytes(in, ROUTE_POINT_BYTES_AFTER_NAME) ||
       !gdb::read_u32le(in, link_points)) {
     return false;
   }
@@ -158,7 +174,11 @@ bool read_route_point(io::ByteReader& in, gdb::GdbVersion version,
     more = false;
     return true;
   }
-  if (tell_start) run.begin_route_point();
+  if (tell_start) {
+    run.begin_route_point(
+        RoutePointStart{counts.route_points, std::string_view(name, kept),
+                        static_cast<uint64_t>(name_bytes) - 1});
+  }
   return read_link_points(in, link_points, run) &&
          gdb::skip_bytes(in, ROUTE_POINT_BYTES_AFTER_LINKS) &&
          skip_position_block(in) && skip_position_block(in) &&

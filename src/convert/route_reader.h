@@ -42,6 +42,16 @@
 
 namespace convert {
 
+// The most bytes of a route point's name that the reader hands over.
+constexpr size_t ROUTE_POINT_NAME_BYTES = 200;
+
+// A route point whose link points begin.
+struct RoutePointStart {
+  uint32_t number = 0;      // in the route, from 1
+  std::string_view name;    // its first ROUTE_POINT_NAME_BYTES, without 0x00
+  uint64_t name_bytes = 0;  // the whole name's, without its 0x00
+};
+
 // Receives what read_route() finds in a route.
 class RouteConsumer {
  public:
@@ -65,8 +75,9 @@ class RouteConsumer {
   // A route point with link points (its K is not 0) begins: the next
   // position handed over is its first link point's. Every position of the
   // route points before it has been handed over, so a run of positions never
-  // holds the link points of two route points.
-  virtual void begin_route_point() = 0;
+  // holds the link points of two route points. `start` and its name are
+  // lent for the call only.
+  virtual void begin_route_point(const RoutePointStart& start) = 0;
 };
 
 // The most positions handed over in one call.

@@ -60,21 +60,37 @@ void TrackBuilder::begin_route() {
   too_long_ = false;
   leg_starts_.clear();
   leg_start_next_ = false;
+  link_points_ = 0;
+  route_point_ = 0;
+  cut_at_ = 0;
 }
 
-void TrackBuilder::begin_route_point() { leg_start_next_ = true; }
+void TrackBuilder::begin_route_point(const RoutePointStart& start) {
+  leg_start_next_ = true;
+  route_point_ = start.number;
+  // Kept in a string that keeps its room: no allocation per route point.
+  route_point_name_.assign(start.name);
+  route_point_name_bytes_ = start.name_bytes;
+}
 
 void TrackBuilder::add_name(std::string_view part) {
   name_.append(part.data(), part.size());
 }
 
 void TrackBuilder::add_positions(const Position* positions, size_t count) {
+  link_points_ += count;
   if (options_.long_route == LongRoute::cut) {
     reserve_slots(held_ +
                   static_cast<size_t>(std::min<uint64_t>(count, rule_.room())));
     size_t taken;
     held_ += rule_.keep_until_full(positions, count, &store_[held_], taken);
     if (taken != count) {
+      if (rule_.dropped() == 0) {
+        // The first link point dropped: the track ends here.
+        cut_at_ = route_point_;
+        cut_at_name_ = route_point_name_;
+        cut_at_name_bytes_ = route_point_name_bytes_;
+      }
       rule_.drop(count - taken);
       observer_.link_points_dropped(count - taken);
     }
@@ -135,11 +151,13 @@ bool TrackBuilder::write_full_tracks() {
 
 bool TrackBuilder::finish_route() {
   if (too_long_) return false;
+  uint64_t positions = rule_.kept();
   switch (options_.long_route) {
     case LongRoute::split:
       if (!write_full_tracks()) return false;
       break;
     case LongRoute::simplify:
+      positions = held_;
       if (held_ > options_.capacity) written_.simplified_from = held_;
       // The store's slots past the path go, and those the path loses.
       store_.resize(held_);
@@ -152,10 +170,37 @@ bool TrackBuilder::finish_route() {
   }
   if (!write_track(store_.data(), static_cast<uint32_t>(held_))) return false;
   check_plan();
-  if (rule_.dropped() != 0 && options_.long_route == LongRoute::cut) {
-    observer_.route_cut(name_, rule_.dropped());
-  }
+  tell_route_done(positions);
   return true;
+}
+
+void TrackBuilder::tell_route_done(uint64_t positions) {
+  RouteOutcome route;
+  route.name = name_;
+  route.link_points = link_points_;
+  route.positions = positions;
+  route.tracks = written_;
+  if (written_.dropped != 0) {
+    route.cut_at = cut_at_;
+    route.cut_at_name = cut_at_name_;
+    route.cut_at_name_bytes = cut_at_name_bytes_;
+  }
+  if (written_.simplified_from != 0) {
+    // The path's ends always stay, and the leg starts go only when nothing
+    // else is left to go: as many of them go as the capacity lacks to keep
+    // them and the ends.
+    uint64_t kept_for_sure = leg_starts_.size();
+    if (leg_starts_.empty() || leg_starts_.front() != 0) ++kept_for_sure;
+    if (leg_starts_.empty() || leg_starts_.back() != positions - 1) {
+      ++kept_for_sure;
+    }
+    route.leg_starts = leg_starts_.size();
+    if (kept_for_sure > options_.capacity) {
+      route.leg_starts_removed = kept_for_sure - options_.capacity;
+    }
+  }
+  route.route_kept = options_.keep_routes;
+  observer_.route_done(route);
 }
 
 void TrackBuilder::check_plan() const {

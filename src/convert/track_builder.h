@@ -58,11 +58,14 @@ class TrackBuilder : public RouteConsumer {
   void begin_route() override;
   void add_name(std::string_view part) override;
   void add_positions(const Position* positions, size_t count) override;
-  // Only a simplified route needs to know where its route points begin.
+  // A simplified route needs to know where its route points begin, and a
+  // cut one where the observer asks from which route point on it is cut.
   bool wants_route_points() const override {
-    return options_.long_route == LongRoute::simplify;
+    return options_.long_route == LongRoute::simplify ||
+           (options_.long_route == LongRoute::cut &&
+            observer_.wants_route_points());
   }
-  void begin_route_point() override;
+  void begin_route_point(const RoutePointStart& start) override;
 
   // Writes the track records of the route not yet written. False if a
   // track could not be framed (its length would not fit 32 bits); the
@@ -84,6 +87,8 @@ class TrackBuilder : public RouteConsumer {
   bool write_track(const Position* positions, uint32_t count);
   // Checks the tracks written for the route against its plan.
   void check_plan() const;
+  // Tells the observer what became of the route.
+  void tell_route_done(uint64_t positions);
 
   io::ByteWriter& out_;
   const gdb::GdbVersion version_;
@@ -93,7 +98,16 @@ class TrackBuilder : public RouteConsumer {
   const bool write_while_reading_;
 
   KeepRule rule_;
-  std::string name_;  // the route's, without its 0x00
+  std::string name_;          // the route's, without its 0x00
+  uint64_t link_points_ = 0;  // of this route, read so far
+  // The route point being read (when followed), and for a cut route the
+  // one whose link points were the first dropped.
+  uint32_t route_point_ = 0;
+  std::string route_point_name_;
+  uint64_t route_point_name_bytes_ = 0;
+  uint32_t cut_at_ = 0;
+  std::string cut_at_name_;
+  uint64_t cut_at_name_bytes_ = 0;
   // The first held_ slots are the kept positions not yet written.
   std::vector<Position> store_;
   size_t held_ = 0;

@@ -6,7 +6,32 @@
 #include <cstdint>
 #include <string_view>
 
+#include "convert/track_plan.h"
+
 namespace convert {
+
+// What became of one route, told once its tracks are written. The names
+// are lent for the call only.
+struct RouteOutcome {
+  std::string_view name;     // the route's, without its 0x00
+  uint64_t link_points = 0;  // read, repeats included
+  // Kept, repeats dropped: for a cut route up to the capacity, for a
+  // simplified one before it was simplified.
+  uint64_t positions = 0;
+  TrackPlan tracks;  // the tracks written
+  // A cut route: the route point (from 1) whose link points were the first
+  // to be dropped, and its name's first bytes (ROUTE_POINT_NAME_BYTES) and
+  // whole length; 0 where route points were not followed
+  // (TrackObserver::wants_route_points()).
+  uint32_t cut_at = 0;
+  std::string_view cut_at_name;
+  uint64_t cut_at_name_bytes = 0;
+  // A simplified route: how many positions began a route point (its leg
+  // starts), and how many of them had to go too.
+  uint64_t leg_starts = 0;
+  uint64_t leg_starts_removed = 0;
+  bool route_kept = false;  // the route record stays before its tracks
+};
 
 // Receives the events of a conversion as they happen. The base class ignores
 // them all: pass one where nothing is to be told.
@@ -14,17 +39,17 @@ class TrackObserver {
  public:
   virtual ~TrackObserver() = default;
 
+  // Whether a cut route is to say from which route point on its link points
+  // were dropped: following the route points costs a little time on routes
+  // with few link points to a route point.
+  virtual bool wants_route_points() const { return false; }
+
   // `count` more link points of the route being read were dropped because
   // its track was full (a cut route): one event for each, told in runs.
   virtual void link_points_dropped(uint64_t count) { (void)count; }
 
-  // The track of route `name` (without its 0x00) has been written, cut at
-  // the capacity with `dropped` link points dropped in all. `name` is lent
-  // for the call only.
-  virtual void route_cut(std::string_view name, uint64_t dropped) {
-    (void)name;
-    (void)dropped;
-  }
+  // A route's tracks have been written.
+  virtual void route_done(const RouteOutcome& route) { (void)route; }
 };
 
 }  // namespace convert

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "driver/text/diagnostics.h"
 #include "driver/text/messages.h"
+#include "driver/text/summary.h"
 
 namespace driver {
 
@@ -31,19 +31,18 @@ void print_limit_messages(std::ostream& messages, uint64_t count) {
 
 }  // namespace
 
-ConversionMessages::ConversionMessages(std::ostream* messages,
-                                       std::ostream* diagnostics,
-                                       std::string output, uint32_t capacity,
-                                       bool once_per_route)
-    : messages_(messages),
-      diagnostics_(diagnostics),
-      output_(std::move(output)),
-      capacity_(capacity),
-      once_per_route_(once_per_route) {}
+ConversionMessages::ConversionMessages(Settings settings)
+    : settings_(std::move(settings)) {}
+
+bool ConversionMessages::wants_route_points() const {
+  // Where a cut route's track ends is told, but only with -v: following
+  // the route points costs time on every route.
+  return settings_.diagnostics && settings_.verbose;
+}
 
 void ConversionMessages::link_points_dropped(uint64_t count) {
-  if (!messages_) return;
-  if (once_per_route_) {
+  if (!settings_.messages || settings_.no_limit_messages) return;
+  if (settings_.once_per_route) {
     if (told_) return;
     count = 1;
     told_ = true;
@@ -51,21 +50,28 @@ void ConversionMessages::link_points_dropped(uint64_t count) {
   if (holding_) {
     held_ += count;
   } else {
-    print_limit_messages(*messages_, count);
+    print_limit_messages(*settings_.messages, count);
   }
 }
 
 void ConversionMessages::release() {
   holding_ = false;
-  if (messages_) print_limit_messages(*messages_, held_);
+  if (settings_.messages) print_limit_messages(*settings_.messages, held_);
   held_ = 0;
 }
 
-void ConversionMessages::route_cut(std::string_view name, uint64_t dropped) {
+void ConversionMessages::route_done(const convert::RouteOutcome& route) {
   told_ = false;
-  if (diagnostics_) {
-    *diagnostics_ << cut_route_line(output_, name, dropped, capacity_);
+  totals_.add(route);
+  std::ostream* const err = settings_.diagnostics;
+  if (!err || (!settings_.verbose && route.tracks.dropped == 0)) return;
+  if (!heading_printed_ && !settings_.heading.empty()) {
+    *err << settings_.heading;
+    heading_printed_ = true;
   }
+  *err << (settings_.verbose
+               ? route_line(route)
+               : cut_route_line(settings_.file, route, settings_.capacity));
 }
 
 }  // namespace driver

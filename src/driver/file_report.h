@@ -29,6 +29,9 @@ struct FileReport {
   std::vector<Warning> warnings;
   // The name that a conversion's output took; empty until it took one.
   std::string output;
+  // A batch's input that is the same file as one named before it, under
+  // this name, and was not converted again.
+  std::string same_as;
 
   bool ok() const { return outcome == Outcome::ok; }
 };

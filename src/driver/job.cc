@@ -13,16 +13,69 @@
 #include "driver/platform/file_names.h"
 #include "driver/text/diagnostics.h"
 #include "driver/text/messages.h"
+#include "driver/text/summary.h"
 #include "io/threaded_sink.h"
 
 namespace driver {
 
 namespace {
 
+bool equal_but_ascii_case(const std::filesystem::path& a,
+                          const std::filesystem::path& b) {
+  const auto& x = a.native();
+  const auto& y = b.native();
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i) {
+    auto lower = [](auto c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<decltype(c)>(c - 'A' + 'a') : c;
+    };
+    if (lower(x[i]) != lower(y[i])) return false;
+  }
+  return true;
+}
+
+// The inputs of a batch met so far, so that a file named twice, under any
+// of its names, is converted once.
+class SeenInputs {
+ public:
+  // The name under which the file at `path`, of `identity`, was named
+  // before; null if it was not.
+  const std::string* find(const std::optional<FileIdentity>& identity,
+                          const std::filesystem::path& path) const {
+    for (const Seen& seen : seen_) {
+      if (identity && seen.identity && *identity == *seen.identity) {
+        return &seen.name;
+      }
+      // Another spelling of one name on a file system that ignores case
+      // may have an identity of its own: only then are the folders read.
+      if (equal_but_ascii_case(path.filename(), seen.path.filename()) &&
+          same_file_by_case(path, seen.path)) {
+        return &seen.name;
+      }
+    }
+    return nullptr;
+  }
+
+  void add(const std::optional<FileIdentity>& identity,
+           std::filesystem::path path, std::string name) {
+    seen_.push_back({identity, std::move(path), std::move(name)});
+  }
+
+ private:
+  struct Seen {
+    std::optional<FileIdentity> identity;
+    std::filesystem::path path;
+    std::string name;
+  };
+  std::vector<Seen> seen_;
+};
+
 // Converts the job's input into its output, telling what happens to
-// `observer`.
+// `observer`. With `seen`, an input met there before is not converted
+// again, and one that is not is added.
 FileReport convert_file(const Job& job, const convert::TrackOptions& options,
-                        convert::TrackObserver& observer, FileSystem& files) {
+                        convert::TrackObserver& observer, FileSystem& files,
+                        SeenInputs* seen) {
   FileReport report;
   report.what = job.input;
   const std::filesystem::path input_path = path_from_utf8(job.input);
@@ -31,6 +84,13 @@ FileReport convert_file(const Job& job, const convert::TrackOptions& options,
     report.outcome = Outcome::cant_open_input;
     report.why = input.error().message();
     return report;
+  }
+  if (seen) {
+    if (const std::string* first = seen->find(input.identity(), input_path)) {
+      report.same_as = *first;
+      return report;
+    }
+    seen->add(input.identity(), input_path, job.input);
   }
   OutputFile output(files);
   if (!output.open(*job.output, input.identity(), input_path)) {
@@ -113,19 +173,35 @@ int run_jobs(const std::vector<Job>& jobs, const CommandLine& command_line,
              std::ostream& out, std::ostream& err,
              const Environment& environment) {
   const bool quiet = command_line.quiet;
+  const bool verbose = command_line.verbose && !quiet;
   int status = EXIT_OK;
+  SeenInputs seen;
+  bool batch_run = false;
+  uint64_t converted = 0;
+  uint64_t failed = 0;
+  uint64_t repeated = 0;
   for (size_t i = 0; i < jobs.size(); ++i) {
     const Job& job = jobs[i];
     const bool listing = !job.output;
     const bool batch = !listing && std::holds_alternative<NewIn>(*job.output);
+    batch_run = batch_run || batch;
     if (listing && i != 0 && !quiet) out << '\n';
+    ConversionMessages::Settings settings;
+    if (!quiet) {
+      settings.messages = &out;
+      settings.diagnostics = &err;
+    }
     // The route lines on `err` name the output where it is known from the
-    // start, else the input.
-    const std::string& named =
+    // start, else the input; in a batch, a line that names the input comes
+    // before the first of them.
+    settings.file =
         batch || listing ? job.input : std::get<Replace>(*job.output).path;
-    ConversionMessages messages(quiet ? nullptr : &out, quiet ? nullptr : &err,
-                                named, command_line.options.capacity,
-                                environment.terminal);
+    if (batch) settings.heading = batch_heading(job.input);
+    settings.capacity = command_line.options.capacity;
+    settings.once_per_route = environment.terminal;
+    settings.verbose = verbose;
+    settings.no_limit_messages = verbose && environment.same_terminal;
+    ConversionMessages messages(std::move(settings));
     // In a batch, a file's messages follow the line that names its output,
     // which is known only at the end.
     if (batch) messages.hold();
@@ -137,19 +213,34 @@ int run_jobs(const std::vector<Job>& jobs, const CommandLine& command_line,
                            ? list_file(job.input, command_line.options, quiet,
                                        out, *environment.file_system)
                            : convert_file(job, command_line.options, messages,
-                                          *environment.file_system);
+                                          *environment.file_system,
+                                          batch ? &seen : nullptr);
               });
+    if (!report.same_as.empty()) {
+      ++repeated;
+      if (!quiet) out << same_file_line(job.input, report.same_as);
+      continue;
+    }
     if (batch && (!report.ok() || !quiet)) {
       out << batch_line(job.input, report.output);
     }
     messages.release();
     if (!report.ok()) {
+      ++failed;
       report_failure(report, out, err, listing);
       status = report_of(report.outcome).exit_status;
-    } else if (!quiet && !listing) {
+    } else if (!listing) {
+      ++converted;
+      if (quiet) continue;
       report_warnings(report, err);
+      if (verbose || environment.error_terminal) {
+        err << file_summary(job.input, report.output, messages.totals());
+      }
       out << report_of(report.outcome).message;
     }
+  }
+  if (batch_run && jobs.size() > 1 && !quiet) {
+    err << batch_summary(jobs.size(), converted, failed, repeated);
   }
   return status;
 }

@@ -50,6 +50,12 @@ struct Environment {
   // the limit message is printed once for each cut route rather than once
   // for each link point dropped.
   bool terminal = false;
+  // Standard error is a terminal: a person reads there what each file
+  // became.
+  bool error_terminal = false;
+  // Standard output and standard error are one terminal: with -v, the lines
+  // for each route take the place of the limit messages there.
+  bool same_terminal = false;
   // Started from Explorer (Windows): every name given is an input, a start
   // with none shows what the tool does, and either waits at the end for
   // Enter to be pressed on `keyboard` so that the window stays open.

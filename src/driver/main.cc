@@ -41,6 +41,8 @@ int run_tool(int argc, const char* const* argv) {
   // pipe: `rtetrk --list big | head`).
   driver::Environment environment;
   environment.terminal = driver::standard_output_is_terminal();
+  environment.error_terminal = driver::standard_error_is_terminal();
+  environment.same_terminal = driver::standard_streams_share_terminal();
 #ifdef _WIN32
   environment.explorer_start = driver::started_from_explorer();
   environment.keyboard = &std::cin;

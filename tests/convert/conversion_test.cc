@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "convert/track_record.h"
 #include "support/memory_sink.h"
@@ -26,8 +27,10 @@ constexpr uint8_t SENTINEL = 0x99;
 class Told : public TrackObserver {
  public:
   void link_points_dropped(uint64_t count) override { dropped += count; }
-  void route_cut(std::string_view name, uint64_t count) override {
-    cuts += std::string(name) + ": " + std::to_string(count) + "\n";
+  void route_done(const RouteOutcome& route) override {
+    if (route.tracks.dropped == 0) return;
+    cuts += std::string(route.name) + ": " +
+            std::to_string(route.tracks.dropped) + "\n";
   }
 
   uint64_t dropped = 0;
@@ -449,6 +452,102 @@ TEST(TrackRecordLength, IsTheNumberOfBodyBytesWritten) {
               sink.bytes().size());
   }
   EXPECT_EQ(track_record_length(UINT32_MAX, 0, 'k'), uint64_t{UINT32_MAX} + 10);
+}
+
+// What each route's outcome tells, for each way a long route is handled.
+class Outcomes : public TrackObserver {
+ public:
+  explicit Outcomes(bool follow) : follow_(follow) {}
+  bool wants_route_points() const override { return follow_; }
+  void route_done(const RouteOutcome& route) override {
+    told.push_back(route);
+    names.emplace_back(route.name);
+    cut_at_names.emplace_back(route.cut_at_name);
+  }
+  std::vector<RouteOutcome> told;
+  std::vector<std::string> names;  // the outcomes' lent names, kept
+  std::vector<std::string> cut_at_names;
+
+ private:
+  bool follow_;
+};
+
+TEST(ConvertRoute, EachRouteTellsWhatBecameOfIt) {
+  const std::string long_name(300, 'v');
+  // 4 route points: 3 link points, a repeat of the last and 5 more, 7 more
+  // (all distinct), 6 more.
+  std::vector<LinkPoint> second = distinct_links(5, 100);
+  second.insert(second.begin(), LinkPoint{2, 2});
+  const std::vector<RoutePoint> points = {{"Start", distinct_links(3)},
+                                          {"Via", second},
+                                          {long_name, distinct_links(7, 200)},
+                                          {"End", distinct_links(6, 300)}};
+  // 21 positions from 22 link points; the route points begin at positions
+  // 0, 2 (the repeat), 8 and 15.
+  auto options = [](uint32_t capacity, LongRoute how, bool keep = false) {
+    TrackOptions o;
+    o.capacity = capacity;
+    o.long_route = how;
+    o.keep_routes = keep;
+    return o;
+  };
+  struct Case {
+    const char* what;
+    TrackOptions options;
+    bool follow;
+    uint64_t positions, tracks, full, last, dropped, simplified_from;
+    uint32_t cut_at;
+    std::string cut_at_name;
+    uint64_t cut_at_name_bytes, leg_starts, leg_starts_removed;
+  };
+  const std::vector<Case> cases = {
+      {"fits", options(21, LongRoute::cut), true, 21, 1, 0, 21, 0, 0, 0, "", 0,
+       0, 0},
+      {"cut in the second route point", options(5, LongRoute::cut), true, 5, 1,
+       0, 5, 16, 0, 2, "Via", 3, 0, 0},
+      {"cut where the third begins", options(8, LongRoute::cut), true, 8, 1, 0,
+       8, 13, 0, 3, std::string(200, 'v'), 300, 0, 0},
+      {"cut, route points not followed", options(5, LongRoute::cut), false, 5,
+       1, 0, 5, 16, 0, 0, "", 0, 0, 0},
+      {"split", options(8, LongRoute::split), false, 21, 3, 8, 7, 0, 0, 0, "",
+       0, 0, 0},
+      {"split, route kept", options(8, LongRoute::split, true), false, 21, 3, 8,
+       7, 0, 0, 0, "", 0, 0, 0},
+      {"simplified, every leg start kept", options(10, LongRoute::simplify),
+       false, 21, 1, 0, 10, 0, 21, 0, "", 0, 4, 0},
+      {"simplified to fewer than the leg starts and ends",
+       options(3, LongRoute::simplify), false, 21, 1, 0, 3, 0, 21, 0, "", 0, 4,
+       2},
+  };
+  for (const Case& c : cases) {
+    for (size_t buffer_size : {7, 4096}) {
+      SCOPED_TRACE(std::string(c.what) + ", buffer " +
+                   std::to_string(buffer_size));
+      const Bytes body = gdbtest::route_body('l', "Way", points);
+      Streams s(body, buffer_size);
+      Outcomes outcomes(c.follow);
+      TrackBuilder builder(s.out, 'l', c.options, outcomes);
+      ASSERT_EQ(convert_route(s.in, s.out, static_cast<uint32_t>(body.size()),
+                              builder),
+                Status::ok);
+      ASSERT_EQ(outcomes.told.size(), 1u);
+      const RouteOutcome& told = outcomes.told[0];
+      EXPECT_EQ(outcomes.names[0], "Way");
+      EXPECT_EQ(told.link_points, 22u);
+      EXPECT_EQ(told.positions, c.positions);
+      EXPECT_EQ(told.tracks.tracks, c.tracks);
+      EXPECT_EQ(told.tracks.full_track, c.full);
+      EXPECT_EQ(told.tracks.last_track, c.last);
+      EXPECT_EQ(told.tracks.dropped, c.dropped);
+      EXPECT_EQ(told.tracks.simplified_from, c.simplified_from);
+      EXPECT_EQ(told.cut_at, c.cut_at);
+      EXPECT_EQ(outcomes.cut_at_names[0], c.cut_at_name);
+      EXPECT_EQ(told.cut_at_name_bytes, c.cut_at_name_bytes);
+      EXPECT_EQ(told.leg_starts, c.leg_starts);
+      EXPECT_EQ(told.leg_starts_removed, c.leg_starts_removed);
+      EXPECT_EQ(told.route_kept, c.options.keep_routes);
+    }
+  }
 }
 
 }  // namespace

@@ -31,8 +31,11 @@ class Recorder : public RouteConsumer {
     positions.insert(positions.end(), run, run + count);
   }
   bool wants_route_points() const override { return wants_; }
-  void begin_route_point() override {
+  void begin_route_point(const RoutePointStart& start) override {
     route_points.push_back(positions.size());
+    route_point_names.push_back(std::to_string(start.number) + " " +
+                                std::string(start.name) + " " +
+                                std::to_string(start.name_bytes));
   }
 
   std::vector<std::string> names;
@@ -40,6 +43,8 @@ class Recorder : public RouteConsumer {
   std::vector<size_t> runs;
   // How many positions had come when each route point began.
   std::vector<size_t> route_points;
+  // Of each route point told: its number, name and name's length.
+  std::vector<std::string> route_point_names;
 
  private:
   bool wants_;
@@ -86,6 +91,8 @@ TEST(RouteReader, HandsOverEveryLinkPointInOrderAtEveryBufferSize) {
       // A, B and C, and not D, whose K of 0 ends the path; each after the
       // positions of those before.
       EXPECT_EQ(recorder.route_points, (std::vector<size_t>{0, 700, 701}));
+      EXPECT_EQ(recorder.route_point_names,
+                (std::vector<std::string>{"1 A 1", "2 B 1", "3 C 1"}));
       for (size_t run : recorder.runs) EXPECT_LE(run, POSITION_RUN);
       EXPECT_EQ(counts.route_points, 4u);
       EXPECT_EQ(counts.link_points, expected.size());

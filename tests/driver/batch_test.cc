@@ -270,14 +270,16 @@ TEST(Batch, AnOutputThatCantBeNamedLeavesNothing) {
     SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
     ScopedTempDir dir;
     gdbtest::write_file(dir / "trip.gdb", TRIP);
+    gdbtest::write_file(dir / "copy.gdb", TRIP);
     RacedNames calls(0, named, EACCES);
-    Result r = run_tool({"--batch", dir / "trip", dir / "trip"}, calls);
+    Result r = run_tool({"--batch", dir / "trip", dir / "copy"}, calls);
     EXPECT_EQ(r.status, EXIT_FAILED);
-    const std::string failed =
-        (dir / "trip.gdb") + ":\n" + CANT_WRITE_OUTPUT_MESSAGE;
-    EXPECT_EQ(r.messages, failed + failed);
+    EXPECT_EQ(r.messages, (dir / "trip.gdb") + ":\n" +
+                              CANT_WRITE_OUTPUT_MESSAGE + (dir / "copy.gdb") +
+                              ":\n" + CANT_WRITE_OUTPUT_MESSAGE);
     EXPECT_EQ(calls.tried.size(), 2u);
-    EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"trip.gdb"}));
+    EXPECT_EQ(listing(dir.path()),
+              (std::set<std::string>{"trip.gdb", "copy.gdb"}));
   }
 }
 

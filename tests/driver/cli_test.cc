@@ -690,14 +690,19 @@ TEST(Cli, LimitMessageOncePerCutRouteOnATerminal) {
       run_on_terminal(dir, {"--max-points", "3", "in", "out"});
   EXPECT_EQ(status, EXIT_OK);
   // The limit messages on standard output, and the lines that name each
-  // cut route on standard error, interleaved as they come.
+  // cut route on standard error, interleaved as they come, then the file's
+  // summary.
   EXPECT_EQ(text,
             limit +
-                "rtetrk: out.gdb: route \"One\" cut to 3 positions: 4 link "
-                "points dropped; --split or --simplify keep them\n" +
+                "rtetrk: out.gdb: route \"One\" cut to 3 positions: the track "
+                "ends before the route does, without its last 4 link points; "
+                "--split or --simplify keep them\n" +
                 limit +
-                "rtetrk: out.gdb: route \"Three\" cut to 3 positions: 6 "
-                "link points dropped; --split or --simplify keep them\n" +
+                "rtetrk: out.gdb: route \"Three\" cut to 3 positions: the "
+                "track ends before the route does, without its last 6 link "
+                "points; --split or --simplify keep them\n" +
+                "in.gdb -> out.gdb: 3 routes -> 3 tracks of 9 positions; 2 "
+                "routes cut, 10 link points dropped\n" +
                 DONE_MESSAGE);
   Result piped =
       run_shell(dir, "\"$RTETRK\" --max-points 3 in out2 2>/dev/null");

@@ -167,15 +167,19 @@ void convert_on(const Medium& medium) {
             std::string::npos);
 
   // A batch takes new names without links or a rename that refuses to
-  // replace, and never replaces a file.
-  const gdbtest::ShellResult batch =
-      gdbtest::shell(dir,
-                     "cd mnt && rm -f case.gdb new.gdb old.gdb tail.gdb && "
-                     "\"$RTETRK\" --batch in trip in.gdb 2>../err.txt");
+  // replace, and never replaces a file. Another spelling of a name is the
+  // same file, converted once.
+  const gdbtest::ShellResult batch = gdbtest::shell(
+      dir,
+      "cd mnt && rm -f case.gdb new.gdb old.gdb tail.gdb && "
+      "\"$RTETRK\" --batch in trip IN.GDB 2>../err.txt && "
+      "\"$RTETRK\" --batch in 2>>../err.txt");
   EXPECT_EQ(batch.status, EXIT_OK) << text_of(dir / "err.txt");
   EXPECT_EQ(batch.stdout_text,
             std::string("in.gdb -> in-track.gdb\n") + DONE_MESSAGE +
                 "trip.gdb -> trip-track.gdb\n" + DONE_MESSAGE +
+                "IN.GDB: the same file as in.gdb above, not converted "
+                "again\n" +
                 "in.gdb -> in-track-2.gdb\n" + DONE_MESSAGE);
   EXPECT_EQ(gdbtest::listing(card),
             (std::set<std::string>{"in.gdb", "in-track.gdb", "in-track-2.gdb",

@@ -200,8 +200,9 @@ TEST(Report, CutRoutesAreNamedOnStandardErrorUnlessQuiet) {
   EXPECT_EQ(r.status, EXIT_OK);
   EXPECT_EQ(r.messages, two_limits + DONE_MESSAGE);
   EXPECT_EQ(r.diagnostics, "rtetrk: " + (dir / "out.gdb") +
-                               ": route \"Lo\\\"ng\" cut to 10000 positions: 2 "
-                               "link points dropped; --split or --simplify "
+                               ": route \"Lo\\\"ng\" cut to 10000 positions: "
+                               "the track ends before the route does, without "
+                               "its last 2 link points; --split or --simplify "
                                "keep them\n");
   Bytes converted = *gdbtest::read_file(dir / "out.gdb");
 
@@ -320,7 +321,7 @@ TEST(Report, GuardedWorkReportsWhatEscapesIt) {
     SCOPED_TRACE(c.out);
     FileReport report = run_guarded("trip.gdb", [&] {
       c.fail();
-      return FileReport{Outcome::cant_open_input, "trip.gdb", "gone", {}, ""};
+      return FileReport{Outcome::cant_open_input, "trip.gdb", "gone", {}, "", ""};
     });
     EXPECT_EQ(report.outcome, c.outcome);
     EXPECT_EQ(report.what, "trip.gdb");
@@ -508,7 +509,8 @@ TEST(Report, NamesWithControlBytesAreEscapedOnEveryLine) {
                             (dir / (shown + "-track.gdb")) + "\n" +
                             DONE_MESSAGE + shown_missing + ":\n" +
                             CANT_OPEN_INPUT_MESSAGE);
-  EXPECT_EQ(r.diagnostics, "rtetrk: " + shown_missing + ": " + no_such + "\n");
+  EXPECT_EQ(r.diagnostics, "rtetrk: " + shown_missing + ": " + no_such +
+                               "\n2 files: 1 converted, 1 failed\n");
   EXPECT_EQ(listing(dir.path()),
             (std::set<std::string>{odd + ".gdb", odd + "-track.gdb"}));
 }

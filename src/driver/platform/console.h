@@ -26,6 +26,13 @@ namespace driver {
 // reads it, not a script.
 bool standard_output_is_terminal();
 
+// Whether standard error is a terminal (on Windows, a console).
+bool standard_error_is_terminal();
+
+// Whether standard output and standard error are one terminal, where what
+// goes to either shows in the order in which it was written.
+bool standard_streams_share_terminal();
+
 // Writes all `size` bytes to standard output; why not, if that failed. A
 // pipe closed by its reader is std::errc::broken_pipe on every system.
 std::error_code write_standard_output(const char* data, size_t size);

@@ -1,5 +1,6 @@
 // The console on POSIX systems: standard output's descriptor.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,15 @@
 namespace driver {
 
 bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool standard_error_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
+bool standard_streams_share_terminal() {
+  struct stat out, err;
+  return standard_output_is_terminal() && standard_error_is_terminal() &&
+         fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
+         out.st_rdev == err.st_rdev;
+}
 
 std::error_code write_standard_output(const char* data, size_t size) {
   while (size != 0) {

@@ -111,6 +111,16 @@ bool standard_output_is_terminal() {
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+bool standard_error_is_terminal() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+// A process has at most one console: both streams on a console are on it.
+bool standard_streams_share_terminal() {
+  return standard_output_is_terminal() && standard_error_is_terminal();
+}
+
 std::error_code write_standard_output(const char* data, size_t size) {
   // Text mode: each '\n' is written as CR LF.
   while (size != 0) {

@@ -136,12 +136,4 @@ std::string folder_not_synced_warning(std::error_code error) {
          error.message();
 }
 
-std::string cut_route_line(std::string_view output, std::string_view name,
-                           uint64_t dropped, uint32_t capacity) {
-  return diagnostic(output, "route \"" + printable(name) + "\" cut to " +
-                                count_of(capacity, "position") + ": " +
-                                count_of(dropped, "link point") +
-                                " dropped; --split or --simplify keep them");
-}
-
 }  // namespace driver

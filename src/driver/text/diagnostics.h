@@ -75,11 +75,6 @@ std::string attribute_removal_item(std::string_view name);
 std::string folder_not_opened_warning(std::error_code error);
 std::string folder_not_synced_warning(std::error_code error);
 
-// The line for route `name`, whose track in `output` was cut at `capacity`
-// positions with `dropped` link points dropped.
-std::string cut_route_line(std::string_view output, std::string_view name,
-                           uint64_t dropped, uint32_t capacity);
-
 }  // namespace driver
 
 #endif  // RTETRK_DRIVER_TEXT_DIAGNOSTICS_H_

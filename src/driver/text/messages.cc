@@ -186,6 +186,14 @@ std::string batch_line(std::string_view input, std::string_view output) {
   return printable_name(input) + " -> " + printable_name(output) + "\n";
 }
 
+std::string same_file_line(std::string_view input, std::string_view first) {
+  if (input == first) {
+    return printable_name(input) + ": named above, not converted again\n";
+  }
+  return printable_name(input) + ": the same file as " + printable_name(first) +
+         " above, not converted again\n";
+}
+
 std::string empty_file_name() { return "Expected a file name, found ''\n"; }
 
 std::string names_a_folder(std::string_view name) {

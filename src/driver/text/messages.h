@@ -91,6 +91,10 @@ std::string version_line();
 // and a colon.
 std::string batch_line(std::string_view input, std::string_view output);
 
+// The line of a batch for an input that is the same file as `first`, named
+// before it: it is converted once.
+std::string same_file_line(std::string_view input, std::string_view first);
+
 // The lines that --help prints after the usage line.
 std::string help_options();
 
