@@ -234,7 +234,9 @@ int run_jobs(const std::vector<Job>& jobs, const CommandLine& command_line,
       if (quiet) continue;
       report_warnings(report, err);
       if (verbose || environment.error_terminal) {
-        err << file_summary(job.input, report.output, messages.totals());
+        // In a batch on one terminal, the line above names the files.
+        err << file_summary(job.input, report.output, messages.totals(),
+                            !(batch && environment.same_terminal));
       }
       out << report_of(report.outcome).message;
     }

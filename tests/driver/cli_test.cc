@@ -711,6 +711,46 @@ TEST(Cli, LimitMessageOncePerCutRouteOnATerminal) {
   EXPECT_EQ(piped.stdout_text, expected + DONE_MESSAGE);
 }
 
+// In a batch on a terminal, every line about a file, on either stream,
+// comes after a line that names it; the batch ends with its count.
+TEST(Cli, ABatchOnATerminalNamesEachFileBeforeItsLines) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "a.gdb", gdbtest::example_file());
+  gdbtest::write_file(
+      dir / "b.gdb",
+      Builder()
+          .bytes(gdbtest::preamble('k'))
+          .record('R', gdbtest::route_body('k', "Long",
+                                           {{"P", gdbtest::distinct_links(6)}}))
+          .record('V', {0})
+          .build());
+  gdbtest::write_file(dir / "c.gdb", Bytes{'n', 'o', 't'});
+  const std::string limit = ROUTE_POINT_LIMIT_MESSAGE;
+  const std::string cut_line =
+      "rtetrk: b.gdb: route \"Long\" cut to 5 positions: the track ends "
+      "before the route does, without its last link point; --split or "
+      "--simplify keep them\n";
+  const std::string not_gdb =
+      "rtetrk: c.gdb: not a GDB file: it does not begin with \"MsRcf\"\n";
+  auto [text, status] =
+      run_on_terminal(dir, {"--max-points", "5", "--batch", "a", "b", "c"});
+  EXPECT_EQ(status, EXIT_FAILED);
+  EXPECT_EQ(text, std::string("a.gdb -> a-track.gdb\n") +
+                      "1 route -> 1 track of 5 positions\n" + DONE_MESSAGE +
+                      "b.gdb:\n" + cut_line + "b.gdb -> b-track.gdb\n" + limit +
+                      "1 route -> 1 track of 5 positions; 1 route cut, 1 "
+                      "link point dropped\n" +
+                      DONE_MESSAGE + "c.gdb:\n" + NOT_GDB_MESSAGE + not_gdb +
+                      "3 files: 2 converted, 1 failed\n");
+  // In a pipe, standard output is as it always was.
+  Result piped =
+      run_shell(dir, "\"$RTETRK\" --max-points 5 --batch a b c 2>/dev/null");
+  EXPECT_EQ(piped.stdout_text, std::string("a.gdb -> a-track-2.gdb\n") +
+                                   DONE_MESSAGE + "b.gdb -> b-track-2.gdb\n" +
+                                   limit + DONE_MESSAGE + "c.gdb:\n" +
+                                   NOT_GDB_MESSAGE);
+}
+
 // Standard output that can't be written (a full disk) fails every kind of
 // run, which still does its work, and says why on standard error.
 TEST(Cli, UnwritableStandardOutputFailsTheRun) {

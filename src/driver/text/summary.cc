@@ -52,8 +52,10 @@ std::string split_tracks(const std::string& name,
 // the route does, without its last 2 link points (from route point 3 "Via"
 // on)", the route point where known.
 std::string cut_short(const convert::RouteOutcome& route) {
+  const uint64_t dropped = route.tracks.dropped;
   std::string text = "the track ends before the route does, without its last " +
-                     count_of(route.tracks.dropped, "link point");
+                     (dropped == 1 ? std::string("link point")
+                                   : number(dropped) + " link points");
   if (route.cut_at == 0) return text;
   return text + " (from route point " + number(route.cut_at) + " " +
          shown_name(route.cut_at_name, route.cut_at_name_bytes) + " on)";
@@ -117,9 +119,10 @@ std::string cut_route_line(std::string_view file,
 }
 
 std::string file_summary(std::string_view input, std::string_view output,
-                         const ConversionTotals& totals) {
+                         const ConversionTotals& totals, bool named) {
   std::string line =
-      printable_name(input) + " -> " + printable_name(output) + ": ";
+      named ? printable_name(input) + " -> " + printable_name(output) + ": "
+            : "";
   if (totals.routes == 0) return line + "0 routes, every record copied\n";
   line += count_of(totals.routes, "route") + " -> " +
           tracks_of(totals.tracks, totals.positions);
@@ -134,8 +137,10 @@ std::string file_summary(std::string_view input, std::string_view output,
   if (totals.simplified != 0) {
     line += "; " + count_of(totals.simplified, "route") + " simplified";
   }
+  // Every route is kept, or none.
   if (totals.kept != 0) {
-    line += "; " + count_of(totals.kept, "route") + " kept";
+    line += totals.kept == 1 ? "; the route kept before its tracks"
+                             : "; the routes kept before their tracks";
   }
   return line + "\n";
 }

@@ -40,8 +40,10 @@ std::string cut_route_line(std::string_view file,
 
 // The summary of one converted file, e.g. `trip.gdb -> out.gdb: 3 routes ->
 // 4 tracks of 21873 positions; 1 route split into 2 tracks`.
+// Without `named`, the line begins with the counts: in a batch on a
+// terminal, the line just above it names the files.
 std::string file_summary(std::string_view input, std::string_view output,
-                         const ConversionTotals& totals);
+                         const ConversionTotals& totals, bool named = true);
 
 // The line that names a file of a batch before its lines that come ahead of
 // its output's name.
