@@ -71,7 +71,7 @@ std::string totals_line(const convert::ListingTotals& totals) {
   }
   return count_of(totals.records, "record") + " (" + types + "), " +
          count_of(totals.routes, "route") + ", " +
-         number(totals.track_positions) + " track positions\n";
+         number(totals.converted_positions) + " track positions\n";
 }
 
 std::string unread_bytes_line(uint64_t count) {
