@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -516,11 +517,17 @@ struct Listed : public convert::ListingObserver {
   void record(const convert::RecordEntry& entry) override {
     ++records;
     if (entry.route) routes.push_back(*entry.route);
+    if (entry.type == gdb::TRACK_RECORD) {
+      tracks.push_back(entry.track ? std::optional(*entry.track)
+                                   : std::nullopt);
+    }
   }
 
   Status outcome = Status::ok;
   uint64_t records = 0;
   std::vector<convert::RouteSummary> routes;
+  // Each track record's, where it is of the layout that the tool writes.
+  std::vector<std::optional<convert::TrackSummary>> tracks;
 };
 
 Listed list_file(const uint8_t* file, size_t size,
@@ -534,12 +541,26 @@ Listed list_file(const uint8_t* file, size_t size,
   return listed;
 }
 
-// Whether the listing shows the first bytes of a route's name, as many as
-// it keeps, and counts the whole name.
-bool listed_name_matches(const convert::RouteSummary& listed,
-                         std::string_view name) {
+// Whether the listing shows the first bytes of a route's or a track's
+// name, as many as it keeps, and counts the whole name.
+template <typename Summary>
+bool listed_name_matches(const Summary& listed, std::string_view name) {
   return listed.name == name.substr(0, convert::LISTED_NAME_BYTES) &&
          listed.name_bytes == name.size();
+}
+
+bool same_listing(const convert::RouteSummary& a,
+                  const convert::RouteSummary& b) {
+  return a.name == b.name && a.name_bytes == b.name_bytes &&
+         a.route_points == b.route_points && a.link_points == b.link_points &&
+         a.positions == b.positions && a.plan == b.plan;
+}
+
+bool same_listing(const std::optional<convert::TrackSummary>& a,
+                  const std::optional<convert::TrackSummary>& b) {
+  if (!a || !b) return !a && !b;
+  return a->name == b->name && a->name_bytes == b->name_bytes &&
+         a->positions == b->positions;
 }
 
 // Whether the listing's plan for a route is the tracks that it must become.
@@ -591,7 +612,17 @@ std::string check_converted(const uint8_t* file, size_t size,
   if (listed.outcome != Status::ok || listed.records != records.size()) {
     return "the listing does not list the records that were converted";
   }
+  // The output, listed, shows the tracks as they were written and the
+  // records copied as the input's listing shows them.
+  Listed output_listed = list_file(out.data(), out.size(), settings);
+  if (output_listed.outcome != Status::ok ||
+      output_listed.records != written.size()) {
+    return "the listing of the output does not list its records";
+  }
   size_t listed_route = 0;
+  size_t output_route = 0;
+  size_t input_track = 0;
+  size_t output_track = 0;
   for (const Frame& in : records) {
     if (in.type != 'R' || options.keep_routes) {
       if (next == written.size() ||
@@ -603,6 +634,20 @@ std::string check_converted(const uint8_t* file, size_t size,
                                 "unchanged";
       }
       ++next;
+      if (in.type == 'T' &&
+          (input_track == listed.tracks.size() ||
+           output_track == output_listed.tracks.size() ||
+           !same_listing(listed.tracks[input_track++],
+                         output_listed.tracks[output_track++]))) {
+        return "a copied track is listed otherwise in the output";
+      }
+      if (in.type == 'R' &&
+          (output_route == output_listed.routes.size() ||
+           listed_route == listed.routes.size() ||
+           !same_listing(listed.routes[listed_route],
+                         output_listed.routes[output_route++]))) {
+        return "a kept route is listed otherwise in the output";
+      }
       if (in.type != 'R') continue;
     }
     std::optional<RouteModel> route = model_route(file, in, options);
@@ -624,6 +669,17 @@ std::string check_converted(const uint8_t* file, size_t size,
       std::string track = check_track(out.data() + o.body(), o.end - o.body(),
                                       version, expected);
       if (!track.empty()) return track;
+      if (output_track == output_listed.tracks.size()) {
+        return "the listing of the output does not show a track as written";
+      }
+      const std::optional<convert::TrackSummary>& listed_track =
+          output_listed.tracks[output_track++];
+      std::string name(expected.name);
+      if (expected.number > 1) name += " #" + std::to_string(expected.number);
+      if (!listed_track || listed_track->positions != expected.count ||
+          !listed_name_matches(*listed_track, name)) {
+        return "the listing of the output does not show a track as written";
+      }
     }
     dropped += route->dropped;
     if (route->dropped != 0) {

@@ -73,6 +73,26 @@ void add_version_seeds(char version, std::vector<Seed>& seeds) {
       {v + "-empty-records",
        file_of(version, {{'W', {}}, {'T', {}}, {'R', route("", {})}, {'W', {}}},
                {})});
+  // Tracks of the layout that the tool writes, and of others that the
+  // listing shows by their bytes alone: no 0x00, other header bytes, one
+  // byte more than N track points hold.
+  Bytes longer = gdbtest::track_body(version, "Longer", {{1, 2}});
+  longer.push_back(0);
+  seeds.push_back(
+      {v + "-tracks",
+       file_of(version,
+               {{'T', gdbtest::track_body(version, "Track", {{1, 2}, {3, 4}})},
+                {'T', gdbtest::track_body(version, "", {})},
+                {'T', Builder().u8('N').u8('o').build()},
+                {'T', Builder()
+                          .cstring("Head")
+                          .u8(1)
+                          .u8(3)
+                          .fill(3, 0)
+                          .u32(0)
+                          .fill(4, 0)
+                          .build()},
+                {'T', longer}})});
   // Two routes in a row; bytes after the end record are not read.
   Bytes two =
       file_of(version, {{'R', route("One", {{"A", {{9, 9}}}})},

@@ -6,6 +6,7 @@
 #include "convert/keep_rule.h"
 #include "convert/record_walk.h"
 #include "convert/route_reader.h"
+#include "convert/track_record.h"
 #include "gdb/record.h"
 
 namespace convert {
@@ -66,10 +67,13 @@ Result list_stream(io::ByteReader& in, const TrackOptions& options,
 
   RouteTally tally(options.capacity);
   RouteSummary route;
+  TrackBody body;
+  TrackSummary track;
   result.status = walk_records(
       in, result.failure,
       [&](const gdb::RecordHeader& header, uint64_t number, uint64_t offset) {
-        RecordEntry entry{number, offset, header.type, header.length, nullptr};
+        RecordEntry entry{number,        offset,  header.type,
+                          header.length, nullptr, nullptr};
         if (header.type == gdb::ROUTE_RECORD) {
           RouteCounts counts;
           if (!read_route(in, header.length, totals.version, tally, &counts)) {
@@ -84,7 +88,23 @@ Result list_stream(io::ByteReader& in, const TrackOptions& options,
               plan_tracks(tally.rule().kept(), tally.rule().dropped(), options);
           entry.route = &route;
           ++totals.routes;
-          totals.track_positions += route.plan.total_positions();
+          totals.converted_tracks += route.plan.tracks;
+          totals.converted_positions += route.plan.total_positions();
+        } else if (header.type == gdb::TRACK_RECORD) {
+          if (!read_track_body(in, header.length, totals.version,
+                               LISTED_NAME_BYTES, body)) {
+            return status_of_read(in);
+          }
+          ++totals.tracks;
+          if (body.this_layout) {
+            track.name.swap(body.name);
+            track.name_bytes = body.name_bytes;
+            track.positions = body.count;
+            entry.track = &track;
+            totals.track_points += track.positions;
+          } else {
+            ++totals.other_layout_tracks;
+          }
         } else if (!in.skip(header.length)) {
           return status_of_read(in);
         }

@@ -80,6 +80,57 @@ uint64_t track_record_length(uint32_t name_size, uint32_t count,
          uint64_t{TRACK_POINT_BYTES} * count + track_trailer_bytes(version);
 }
 
+bool read_track_body(io::ByteReader& in, uint32_t length,
+                     gdb::GdbVersion version, size_t kept_name_bytes,
+                     TrackBody& body) {
+  body.this_layout = false;
+  body.name.clear();
+  body.name_bytes = 0;
+  body.count = 0;
+  // The name, up to its 0x00, if the body holds one.
+  uint64_t left = length;
+  bool named = false;
+  while (left != 0 && !named) {
+    const uint8_t* data;
+    size_t size;
+    if (!in.available(data, size)) return false;
+    if (size > left) size = static_cast<size_t>(left);
+    const void* nul = std::memchr(data, 0, size);
+    const size_t count =
+        nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) + 1
+            : size;
+    const size_t characters = nul ? count - 1 : count;
+    if (body.name.size() < kept_name_bytes) {
+      body.name.append(
+          reinterpret_cast<const char*>(data),
+          std::min(characters, kept_name_bytes - body.name.size()));
+    }
+    in.advance(count);
+    left -= count;
+    named = nul != nullptr;
+  }
+  // The header bytes and N, if the body is long enough to hold them.
+  uint8_t head[sizeof TRACK_HEADER_BYTES + gdb::U32_BYTES];
+  if (!named || left < sizeof head) {
+    body.name.clear();
+    return in.skip(left);
+  }
+  if (!in.read(head, sizeof head)) return false;
+  left -= sizeof head;
+  const uint32_t count = gdb::decode_u32le(head + sizeof TRACK_HEADER_BYTES);
+  if (std::memcmp(head, TRACK_HEADER_BYTES, sizeof TRACK_HEADER_BYTES) == 0 &&
+      left ==
+          uint64_t{TRACK_POINT_BYTES} * count + track_trailer_bytes(version)) {
+    body.this_layout = true;
+    body.name_bytes = length - left - sizeof head - 1;
+    body.count = count;
+  } else {
+    body.name.clear();
+  }
+  // The track points and the trailer, or what stands in their place.
+  return in.skip(left);
+}
+
 bool write_track_record(io::ByteWriter& out, std::string_view name,
                         const Position* positions, uint32_t count,
                         gdb::GdbVersion version) {

@@ -211,7 +211,8 @@ int run_jobs(const std::vector<Job>& jobs, const CommandLine& command_line,
             : run_guarded(job.input, [&] {
                 return listing
                            ? list_file(job.input, command_line.options, quiet,
-                                       out, *environment.file_system)
+                                       command_line.verbose, out,
+                                       *environment.file_system)
                            : convert_file(job, command_line.options, messages,
                                           *environment.file_system,
                                           batch ? &seen : nullptr);

@@ -13,27 +13,30 @@ namespace {
 // Prints the heading once the preamble is accepted, then the rows.
 class RowPrinter : public convert::ListingObserver {
  public:
-  RowPrinter(std::ostream* out, const std::string& name)
-      : out_(out), name_(name) {}
+  RowPrinter(std::ostream* out, const std::string& name, bool verbose)
+      : out_(out), name_(name), verbose_(verbose) {}
 
   void begin(gdb::GdbVersion version) override {
     if (out_) *out_ << listing_heading(name_, version);
   }
 
   void record(const convert::RecordEntry& entry) override {
-    if (out_) *out_ << listing_row(entry);
+    if (!out_) return;
+    *out_ << listing_row(entry);
+    if (verbose_) *out_ << listing_details(entry);
   }
 
  private:
   std::ostream* out_;
   const std::string& name_;
+  bool verbose_;
 };
 
 }  // namespace
 
 FileReport list_file(const std::string& name,
                      const convert::TrackOptions& options, bool quiet,
-                     std::ostream& out, FileSystem& files) {
+                     bool verbose, std::ostream& out, FileSystem& files) {
   FileReport report;
   report.what = name;
   InputFile input(path_from_utf8(name), files);
@@ -42,7 +45,7 @@ FileReport list_file(const std::string& name,
     report.why = input.error().message();
     return report;
   }
-  RowPrinter rows(quiet ? nullptr : &out, name);
+  RowPrinter rows(quiet ? nullptr : &out, name, verbose);
   io::ByteReader reader(input);
   convert::ListingTotals totals;
   convert::Result result = convert::list_stream(reader, options, rows, totals);

@@ -1,5 +1,5 @@
-// rtetrk --list: the records of a GDB file, and what a conversion makes of
-// each route.
+// rtetrk --list: the records of a GDB file, what a conversion makes of each
+// route, and the tracks that it holds.
 
 #ifndef RTETRK_DRIVER_LIST_FILES_H_
 #define RTETRK_DRIVER_LIST_FILES_H_
@@ -17,11 +17,13 @@ namespace driver {
 // Lists the named file: a heading, one row per record up to and including
 // the end record, and a totals line, on `out` (the lines themselves are
 // made in text/listing.h). A file that can't be read to its end record
-// gets its rows up to there, and the report says why. With `quiet`,
-// nothing is printed. The file is read through `files`.
+// gets its rows up to there, and the report says why. With `verbose`, each
+// route's and track's row is followed by its name in full and each route's
+// by its counts; with `quiet`, nothing is printed. The file is read
+// through `files`.
 FileReport list_file(const std::string& name,
                      const convert::TrackOptions& options, bool quiet,
-                     std::ostream& out, FileSystem& files);
+                     bool verbose, std::ostream& out, FileSystem& files);
 
 }  // namespace driver
 

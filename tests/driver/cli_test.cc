@@ -831,8 +831,8 @@ TEST(Cli, RouteNameLargerThanMemoryFailsCleanly) {
             (std::set<std::string>{"in.gdb", "small.gdb", "small-out.gdb"}));
 
   // The listing keeps only the name's first bytes: it needs no more memory
-  // for it, and goes on to the next file.
-  r = run_shell(dir, "ulimit -v 24000; \"$RTETRK\" --list in small");
+  // for it, and goes on to the next file. With -v it shows all it keeps.
+  r = run_shell(dir, "ulimit -v 24000; \"$RTETRK\" --list -v in small");
   EXPECT_EQ(r.status, EXIT_OK);
   EXPECT_NE(r.stdout_text.find("\"" + std::string(200, 'N') + "\"..."),
             std::string::npos);

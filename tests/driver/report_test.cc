@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <new>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -23,6 +24,7 @@
 #include "driver/file_report.h"
 #include "driver/list_files.h"
 #include "driver/platform/file_system.h"
+#include "driver/text/count.h"
 #include "driver/text/diagnostics.h"
 #include "driver/text/listing.h"
 #include "driver/text/messages.h"
@@ -287,13 +289,18 @@ TEST(Report, PrintableKeepsUtf8AndEscapesTheRest) {
 
 TEST(Report, PlansAreDescribedInTheirFixedForms) {
   const std::pair<convert::TrackPlan, std::string> cases[] = {
-      {{1, 0, 24, 0, 0}, "1 track, 24 positions"},
+      {{1, 0, 24, 0, 0}, "1 track of 24 positions"},
+      {{1, 0, 1, 0, 0}, "1 track of 1 position"},
+      {{1, 0, 0, 0, 0}, "1 track of 0 positions"},
       {{1, 0, 10000, 14990, 0},
-       "1 track, 10000 positions, 14990 link points dropped"},
+       "1 track of 10000 positions, 14990 link points dropped"},
+      {{1, 0, 2, 1, 0}, "1 track of 2 positions, 1 link point dropped"},
       {{3, 10000, 5002, 0, 0}, "3 tracks: 2 of 10000 positions, 1 of 5002"},
+      {{2, 10000, 5, 0, 0}, "2 tracks: 1 of 10000 positions, 1 of 5"},
       {{2, 100, 100, 0, 0}, "2 tracks of 100 positions"},
       {{1000000, 2, 2, 0, 0}, "1000000 tracks of 2 positions"},
-      {{1, 0, 10000, 0, 24990}, "1 track, 10000 of 24990 positions"},
+      {{1, 0, 10000, 0, 24990},
+       "1 track of 10000 positions, simplified from 24990"},
   };
   for (const auto& [plan, text] : cases) EXPECT_EQ(describe_plan(plan), text);
 }
@@ -347,7 +354,7 @@ TEST(Report, ListingColumnsAlignByCharacters) {
   }
   auto row = [&](const char* file) {
     gdbtest::RunResult r = run_tool({"--list", dir / file});
-    size_t at = r.messages.find("  R  ");
+    size_t at = r.messages.find("\n     1 ") + 1;
     return r.messages.substr(at, r.messages.find('\n', at) - at);
   };
   const std::string ascii = row("ascii");
@@ -372,8 +379,9 @@ TEST(Report, ListingColumnsAlignOnATerminal) {
                             .record('V', {0})
                             .build());
     gdbtest::RunResult r = run_tool({"--list", file});
-    size_t at = r.messages.find("  R  ");
+    size_t at = r.messages.find("\n     1 ");
     ASSERT_NE(at, std::string::npos) << r.messages;
+    ++at;
     columns.push_back(
         display_columns(r.messages.substr(at, r.messages.find('\n', at) - at)));
   }
@@ -405,7 +413,7 @@ TEST(Report, LongRouteNamesAreCutAtAWholeCharacter) {
     convert::RouteSummary route;
     route.name = c.kept;
     route.name_bytes = c.whole;
-    EXPECT_EQ(listed_name(route), c.shown);
+    EXPECT_EQ(listed_name(route.name, route.name_bytes), c.shown);
   }
 }
 
@@ -421,25 +429,27 @@ TEST(Report, ListShowsRecordsAndRoutesAndWritesNothing) {
   const std::set<std::string> files = {"trip.gdb", "tail.gdb", "cut.gdb"};
 
   const std::string heading =
-      " record      offset  type      bytes  name                route "
-      "points  link points  positions  as tracks\n";
+      "record     offset type     bytes  name                   positions  "
+      "as tracks\n";
   gdbtest::RunResult r = run_tool({"--list", dir / "trip"});
   EXPECT_EQ(r.status, EXIT_OK);
   EXPECT_EQ(r.messages,
             (dir / "trip.gdb") + ": GDB version m\n" + heading +
-                "      1          41  W            29\n"
-                "      2          75  R           357  \"Trip\"            "
-                "             3            7          5  1 track, 5 "
-                "positions\n"
-                "      3         437  T            45\n"
-                "      4         487  V             4\n"
-                "4 records (1 R, 1 T, 1 V, 1 W), 1 route, 5 track "
-                "positions\n");
+                "     1         41 W           29\n"
+                "     2         75 R          357  \"Trip\"                "
+                "         5  1 track\n"
+                "     3        437 T           45  \"Earlier\"             "
+                "         2\n"
+                "     4        487 V            4\n"
+                "4 records (1 R, 1 T, 1 V, 1 W), 1 route (1 track of 5 "
+                "positions when converted), 1 track of 2 positions\n");
   EXPECT_EQ(r.diagnostics, "");
 
   r = run_tool({"--list", "--split", "--max-points", "3", dir / "tail"});
   EXPECT_EQ(r.status, EXIT_OK);
-  EXPECT_NE(r.messages.find("  2 tracks of 3 positions\n"), std::string::npos);
+  EXPECT_NE(r.messages.find("  5  2 tracks\n"), std::string::npos);
+  EXPECT_NE(r.messages.find("1 route (2 tracks of 6 positions when converted)"),
+            std::string::npos);
   EXPECT_NE(r.messages.find("\n3 bytes after the end record, never read or "
                             "converted\n"),
             std::string::npos);
@@ -450,7 +460,7 @@ TEST(Report, ListShowsRecordsAndRoutesAndWritesNothing) {
   EXPECT_EQ(r.status, EXIT_FAILED);
   size_t failure = r.messages.find(TRUNCATED_MESSAGE);
   ASSERT_NE(failure, std::string::npos);
-  EXPECT_NE(r.messages.rfind("      1          41  W", failure),
+  EXPECT_NE(r.messages.rfind("     1         41 W", failure),
             std::string::npos);
   EXPECT_NE(r.messages.find((dir / "trip.gdb") + ": GDB version m", failure),
             std::string::npos);
@@ -471,6 +481,204 @@ TEST(Report, ListShowsRecordsAndRoutesAndWritesNothing) {
   EXPECT_NE(r.diagnostics, "");
 
   EXPECT_EQ(listing(dir.path()), files);
+}
+
+// The tracks that a listing's rows show, as "name" and positions, in order.
+std::vector<std::pair<std::string, uint64_t>> listed_tracks(
+    const std::string& listing) {
+  static const std::regex row(R"row(^ *\d+ +\d+ T +\d+  "(.*)" +(\d+)$)row");
+  std::vector<std::pair<std::string, uint64_t>> tracks;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (std::regex_match(line, match, row)) {
+      tracks.emplace_back(match[1], std::stoull(match[2]));
+    }
+  }
+  return tracks;
+}
+
+// The last line of a listing.
+std::string totals_of(const std::string& listing) {
+  size_t end = listing.rfind('\n');
+  return listing.substr(listing.rfind('\n', end - 1) + 1);
+}
+
+// A converted output, listed, shows the tracks that the conversion wrote,
+// as the listing of its input said it would, and the routes it kept.
+TEST(Report, ListingOfAnOutputShowsWhatTheConversionMade) {
+  ScopedTempDir dir;
+  const uint32_t links = 25;  // distinct positions, 10 to a track
+  gdbtest::write_file(
+      dir / "in.gdb",
+      Builder()
+          .bytes(gdbtest::preamble('m'))
+          .record('W', {1, 2})
+          .record('R',
+                  gdbtest::route_body('m', "Long",
+                                      {{"P", gdbtest::distinct_links(links)}}))
+          .record('T', gdbtest::track_body('m', "Earlier", {{1, 2}, {3, 4}}))
+          .record('V', {0})
+          .build());
+  using Tracks = std::vector<std::pair<std::string, uint64_t>>;
+  const Tracks split = {{"Long", 10}, {"Long #2", 10}, {"Long #3", 7}};
+  struct Case {
+    std::vector<std::string> options;
+    bool keep;         // the output holds the route
+    Tracks made;       // the route's tracks
+    std::string plan;  // as the input's listing describes it
+    uint64_t dropped;  // link points
+  };
+  const Case cases[] = {
+      {{},
+       false,
+       {{"Long", 10}},
+       "1 track of 10 positions, 15 link points dropped",
+       15},
+      {{"--split"}, false, split, "3 tracks: 2 of 10 positions, 1 of 7", 0},
+      {{"--simplify"},
+       false,
+       {{"Long", 10}},
+       "1 track of 10 positions, simplified from 25",
+       0},
+      {{"--keep-routes"},
+       true,
+       {{"Long", 10}},
+       "1 track of 10 positions, 15 link points dropped",
+       15},
+      {{"--split", "--keep-routes"},
+       true,
+       split,
+       "3 tracks: 2 of 10 positions, 1 of 7",
+       0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--max-points", "10"});
+    SCOPED_TRACE(options.front());
+    uint64_t positions = 0;
+    for (const auto& track : c.made) positions += track.second;
+    const std::string converted = "(" + count_of(c.made.size(), "track") +
+                                  " of " + std::to_string(positions) +
+                                  " positions when converted)";
+
+    std::vector<std::string> list = {"--list", "-v"};
+    list.insert(list.end(), options.begin(), options.end());
+    list.push_back(dir / "in");
+    gdbtest::RunResult input = run_tool(list);
+    EXPECT_EQ(input.status, EXIT_OK);
+    EXPECT_NE(input.messages.find("; as tracks: " + c.plan + "\n"),
+              std::string::npos)
+        << input.messages;
+    EXPECT_EQ(totals_of(input.messages),
+              "4 records (1 R, 1 T, 1 V, 1 W), 1 route " + converted +
+                  ", 1 track of 2 positions\n");
+
+    std::vector<std::string> convert = options;
+    convert.insert(convert.end(), {dir / "in", dir / "out"});
+    gdbtest::RunResult run = run_tool(convert);
+    EXPECT_EQ(run.status, EXIT_OK);
+    size_t limits = 0;
+    for (size_t at = 0; (at = run.messages.find(ROUTE_POINT_LIMIT_MESSAGE,
+                                                at)) != std::string::npos;
+         ++at) {
+      ++limits;
+    }
+    EXPECT_EQ(limits, c.dropped);
+
+    list.back() = dir / "out";
+    gdbtest::RunResult output = run_tool(list);
+    EXPECT_EQ(output.status, EXIT_OK);
+    Tracks expected = c.made;
+    expected.emplace_back("Earlier", 2);
+    EXPECT_EQ(listed_tracks(output.messages), expected) << output.messages;
+    const std::string tracks = count_of(expected.size(), "track") + " of " +
+                               std::to_string(positions + 2) + " positions\n";
+    if (c.keep) {
+      EXPECT_EQ(totals_of(output.messages),
+                std::to_string(expected.size() + 3) + " records (1 R, " +
+                    std::to_string(expected.size()) +
+                    " T, 1 V, 1 W), 1 route " + converted + ", " + tracks);
+    } else {
+      EXPECT_EQ(totals_of(output.messages),
+                std::to_string(expected.size() + 2) + " records (" +
+                    std::to_string(expected.size()) +
+                    " T, 1 V, 1 W), 0 routes, " + tracks);
+    }
+    fs::remove(dir.path() / "out.gdb");
+  }
+}
+
+// A track of another layout is listed by its bytes alone, counted apart,
+// and the file is whole.
+TEST(Report, ListingShowsTheBytesOfATrackOfAnotherLayout) {
+  ScopedTempDir dir;
+  gdbtest::write_file(
+      dir / "in.gdb",
+      Builder()
+          .bytes(gdbtest::preamble('k'))
+          .record('T', Builder().cstring("Odd").fill(20, 7).build())
+          .record('T', gdbtest::track_body('k', "Good", {{1, 2}}))
+          .record('V', {0})
+          .build());
+  gdbtest::RunResult r = run_tool({"--list", "-v", dir / "in"});
+  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.diagnostics, "");
+  EXPECT_NE(r.messages.find("\n     1         27 T           24\n     2 "),
+            std::string::npos)
+      << r.messages;
+  EXPECT_EQ(r.messages.find("Odd"), std::string::npos);
+  EXPECT_EQ(listed_tracks(r.messages),
+            (std::vector<std::pair<std::string, uint64_t>>{{"Good", 1}}));
+  EXPECT_EQ(totals_of(r.messages),
+            "3 records (2 T, 1 V), 0 routes, 2 tracks: 1 of 1 position, 1 of "
+            "another layout\n");
+}
+
+// Names of up to 20 characters, of any kind: every row and heading of the
+// listing fits 80 columns on a terminal; -v shows each name in full.
+TEST(Report, ListingRowsFitEightyColumns) {
+  ScopedTempDir dir;
+  const std::string names[] = {
+      "Twenty characters ok",
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE9\x81\x93"
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE9\x81\x93"
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE9\x81\x93"
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE9\x81\x93"
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE9\x81\x93",  // 20 wide
+      "ab\x1B[2J\"quoted\"\x07\xC2\x9B\\\\\\\\",           // 20 escaped
+  };
+  Builder file;
+  file.bytes(gdbtest::preamble('l'));
+  for (const std::string& name : names) {
+    file.record('R', gdbtest::route_body('l', name,
+                                         {{"P", gdbtest::distinct_links(30)}}));
+    file.record('T', gdbtest::track_body('l', name, {{1, 2}, {3, 4}}));
+  }
+  file.record('V', {0});
+  gdbtest::write_file(dir / "n.gdb", file.build());
+  for (const char* option : {"--keep-routes", "--split", "--simplify"}) {
+    SCOPED_TRACE(option);
+    gdbtest::RunResult r =
+        run_tool({"--list", option, "--max-points=20", dir / "n"});
+    EXPECT_EQ(r.status, EXIT_OK);
+    std::istringstream lines(r.messages);
+    std::string line;
+    size_t rows = 0;
+    while (std::getline(lines, line)) {
+      if (line.find(" records (") != std::string::npos) break;
+      EXPECT_LE(display_columns(line), 80u) << line;
+      ++rows;
+    }
+    EXPECT_EQ(rows, 2 + 2 * std::size(names) + 1);
+
+    r = run_tool({"--list", "-v", option, "--max-points=20", dir / "n"});
+    for (const std::string& name : names) {
+      EXPECT_NE(r.messages.find("\n        name \"" + printable(name) + "\"\n"),
+                std::string::npos)
+          << r.messages;
+    }
+  }
 }
 
 // A file name that holds control bytes is escaped on every line that names

@@ -1,5 +1,7 @@
 #include "driver/text/listing.h"
 
+#include <cstdint>
+
 #include "driver/text/count.h"
 #include "driver/text/diagnostics.h"
 #include "driver/text/utf8.h"
@@ -8,16 +10,21 @@ namespace driver {
 
 namespace {
 
-// The columns, right-aligned to these widths; the name is left-aligned and
-// padded to NAME_WIDTH, and a longer one pushes the rest of its row along.
-constexpr size_t RECORD_WIDTH = 7;
-constexpr size_t OFFSET_WIDTH = 12;
-constexpr size_t TYPE_WIDTH = 4;
-constexpr size_t BYTES_WIDTH = 11;
-constexpr size_t NAME_WIDTH = 20;
-constexpr size_t ROUTE_POINTS_WIDTH = 12;
-constexpr size_t LINK_POINTS_WIDTH = 11;
-constexpr size_t POSITIONS_WIDTH = 9;
+// The columns' widths on a terminal, which add up to 80 with the widest
+// brief plan. Numbers are right-aligned, with at least one space before
+// them, so that one wider than its column pushes the rest of its row along
+// rather than running into the column before; the type and the name are
+// left-aligned.
+constexpr size_t RECORD_WIDTH = 6;
+constexpr size_t OFFSET_WIDTH = 11;
+constexpr size_t TYPE_WIDTH = 4;  // after a space
+constexpr size_t BYTES_WIDTH = 10;
+constexpr size_t NAME_WIDTH = 22;  // after two spaces, quotes included
+constexpr size_t POSITIONS_WIDTH = 10;
+// Then two spaces and the brief plan, at most 12 columns ("1 track, cut").
+
+// Where the lines that -v adds begin.
+constexpr char DETAILS_INDENT[] = "        ";
 
 std::string right(std::string_view text, size_t width) {
   std::string padded;
@@ -25,8 +32,13 @@ std::string right(std::string_view text, size_t width) {
   return padded.append(text);
 }
 
-std::string right(uint64_t value, size_t width) {
-  return right(number(value), width);
+// Right-aligned to `width`, with a space before it whatever its size.
+std::string field(std::string_view text, size_t width) {
+  return " " + right(text, width - 1);
+}
+
+std::string field(uint64_t value, size_t width) {
+  return field(number(value), width);
 }
 
 // Left-aligned by the columns it takes on a terminal.
@@ -36,30 +48,59 @@ std::string left(std::string text, size_t width) {
   return text;
 }
 
+// The name and positions columns of a route's or a track's row.
+std::string named(std::string_view name, uint64_t name_bytes,
+                  uint64_t positions) {
+  return "  " + left(fitted_name(name, name_bytes, NAME_WIDTH), NAME_WIDTH) +
+         field(positions, POSITIONS_WIDTH);
+}
+
+// The "as tracks" column: what the conversion makes of a route, in brief.
+std::string brief_plan(const convert::TrackPlan& plan) {
+  if (plan.tracks > 1) return count_of(plan.tracks, "track");
+  if (plan.dropped != 0) return "1 track, cut";
+  if (plan.simplified_from != 0) return "simplified";
+  return "1 track";
+}
+
 }  // namespace
 
 std::string listing_heading(std::string_view name, gdb::GdbVersion version) {
   return printable_name(name) + ": GDB version " + static_cast<char>(version) +
-         "\n" + right("record", RECORD_WIDTH) + right("offset", OFFSET_WIDTH) +
-         "  " + left("type", TYPE_WIDTH) + right("bytes", BYTES_WIDTH) + "  " +
-         left("name", NAME_WIDTH) + right("route points", ROUTE_POINTS_WIDTH) +
-         right("link points", LINK_POINTS_WIDTH + 2) +
-         right("positions", POSITIONS_WIDTH + 2) + "  as tracks\n";
+         "\n" + right("record", RECORD_WIDTH) + field("offset", OFFSET_WIDTH) +
+         " " + left("type", TYPE_WIDTH) + field("bytes", BYTES_WIDTH) + "  " +
+         left("name", NAME_WIDTH) + field("positions", POSITIONS_WIDTH) +
+         "  as tracks\n";
 }
 
 std::string listing_row(const convert::RecordEntry& entry) {
-  std::string row = right(entry.number, RECORD_WIDTH) +
-                    right(entry.offset, OFFSET_WIDTH) + "  " +
+  std::string row = right(number(entry.number), RECORD_WIDTH) +
+                    field(entry.offset, OFFSET_WIDTH) + " " +
                     left(type_letter(entry.type), TYPE_WIDTH) +
-                    right(entry.length, BYTES_WIDTH);
+                    field(entry.length, BYTES_WIDTH);
   if (const convert::RouteSummary* route = entry.route) {
-    row += "  " + left(listed_name(*route), NAME_WIDTH) +
-           right(route->route_points, ROUTE_POINTS_WIDTH) +
-           right(route->link_points, LINK_POINTS_WIDTH + 2) +
-           right(route->positions, POSITIONS_WIDTH + 2) + "  " +
-           describe_plan(route->plan);
+    row += named(route->name, route->name_bytes, route->positions) + "  " +
+           brief_plan(route->plan);
+  } else if (const convert::TrackSummary* track = entry.track) {
+    row += named(track->name, track->name_bytes, track->positions);
   }
   return row + "\n";
+}
+
+std::string listing_details(const convert::RecordEntry& entry) {
+  if (const convert::RouteSummary* route = entry.route) {
+    return DETAILS_INDENT +
+           ("name " + listed_name(route->name, route->name_bytes)) + "\n" +
+           DETAILS_INDENT + count_of(route->route_points, "route point") +
+           ", " + count_of(route->link_points, "link point") + ", " +
+           count_of(route->positions, "position") +
+           "; as tracks: " + describe_plan(route->plan) + "\n";
+  }
+  if (const convert::TrackSummary* track = entry.track) {
+    return DETAILS_INDENT +
+           ("name " + listed_name(track->name, track->name_bytes)) + "\n";
+  }
+  return "";
 }
 
 std::string totals_line(const convert::ListingTotals& totals) {
@@ -69,9 +110,27 @@ std::string totals_line(const convert::ListingTotals& totals) {
     types += (types.empty() ? "" : ", ") + number(totals.by_type[type]) + " " +
              type_letter(static_cast<uint8_t>(type));
   }
-  return count_of(totals.records, "record") + " (" + types + "), " +
-         count_of(totals.routes, "route") + ", " +
-         number(totals.track_positions) + " track positions\n";
+  std::string routes = count_of(totals.routes, "route");
+  if (totals.routes != 0) {
+    routes += " (" + count_of(totals.converted_tracks, "track") + " of " +
+              count_of(totals.converted_positions, "position") +
+              " when converted)";
+  }
+  // The tracks of the layout that the conversion writes, and of another.
+  const uint64_t other = totals.other_layout_tracks;
+  const uint64_t ours = totals.tracks - other;
+  const std::string positions = count_of(totals.track_points, "position");
+  std::string tracks = count_of(totals.tracks, "track");
+  if (other == 0) {
+    if (ours != 0) tracks += " of " + positions;
+  } else if (ours == 0) {
+    tracks += " of another layout";
+  } else {
+    tracks += ": " + number(ours) + " of " + positions + ", " + number(other) +
+              " of another layout";
+  }
+  return count_of(totals.records, "record") + " (" + types + "), " + routes +
+         ", " + tracks + "\n";
 }
 
 std::string unread_bytes_line(uint64_t count) {
@@ -79,34 +138,38 @@ std::string unread_bytes_line(uint64_t count) {
 }
 
 std::string describe_plan(const convert::TrackPlan& plan) {
-  const std::string positions = number(plan.last_track);
   if (plan.tracks > 1) {
-    const std::string tracks = number(plan.tracks) + " tracks";
-    const std::string full = number(plan.full_track);
-    if (plan.last_track == plan.full_track) {
-      return tracks + " of " + full + " positions";
-    }
-    return tracks + ": " + number(plan.tracks - 1) + " of " + full +
-           " positions, 1 of " + positions;
+    const std::string tracks = count_of(plan.tracks, "track");
+    const std::string full = count_of(plan.full_track, "position");
+    if (plan.last_track == plan.full_track) return tracks + " of " + full;
+    return tracks + ": " + number(plan.tracks - 1) + " of " + full + ", 1 of " +
+           number(plan.last_track);
   }
+  std::string text = "1 track of " + count_of(plan.last_track, "position");
   if (plan.dropped != 0) {
-    return "1 track, " + positions + " positions, " + number(plan.dropped) +
-           " link points dropped";
+    text += ", " + count_of(plan.dropped, "link point") + " dropped";
+  } else if (plan.simplified_from != 0) {
+    text += ", simplified from " + number(plan.simplified_from);
   }
-  if (plan.simplified_from != 0) {
-    return "1 track, " + positions + " of " + number(plan.simplified_from) +
-           " positions";
-  }
-  return "1 track, " + positions + " positions";
+  return text;
 }
 
-std::string listed_name(const convert::RouteSummary& route) {
-  std::string_view shown = route.name;
-  if (route.name_bytes <= shown.size()) {
-    return "\"" + printable(shown) + "\"";
+std::string listed_name(std::string_view name, uint64_t name_bytes) {
+  return fitted_name(name, name_bytes, SIZE_MAX);
+}
+
+std::string fitted_name(std::string_view name, uint64_t name_bytes,
+                        size_t columns) {
+  const bool whole = name_bytes <= name.size();
+  std::string shown =
+      printable(whole ? name : name.substr(0, whole_utf8_prefix(name)));
+  if (whole && display_columns(shown) + 2 <= columns) {
+    return "\"" + shown + "\"";
   }
-  shown = shown.substr(0, whole_utf8_prefix(shown));
-  return "\"" + printable(shown) + "\"...";
+  // Room for the quotes and the dots.
+  const size_t room = columns < 5 ? 0 : columns - 5;
+  shown.resize(fitting_prefix(shown, room));
+  return "\"" + shown + "\"...";
 }
 
 }  // namespace driver

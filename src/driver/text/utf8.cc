@@ -194,6 +194,18 @@ size_t columns_of(char32_t point) {
   return in(WIDE, point) ? 2 : 1;
 }
 
+// The length of the character or the escape that begins `text`, as
+// printable() made it: every '\' there begins an escape.
+size_t unit_length(std::string_view text) {
+  size_t length = 1;
+  if (text[0] == '\\') {
+    length = text.size() > 1 && text[1] == 'x' ? 4 : 2;
+  } else if (size_t sequence = utf8_sequence(text)) {
+    length = sequence;
+  }
+  return std::min(length, text.size());
+}
+
 }  // namespace
 
 std::string printable_name(std::string_view name) {
@@ -222,6 +234,19 @@ size_t whole_utf8_prefix(std::string_view bytes) {
                     : byte >= 0xF0 && byte <= 0xF4 ? 4
                                                    : 1;
     return length > back ? end - back : end;
+  }
+  return end;
+}
+
+size_t fitting_prefix(std::string_view text, size_t columns) {
+  size_t used = 0;
+  size_t end = 0;
+  while (end < text.size()) {
+    const size_t length = unit_length(text.substr(end));
+    const size_t width = display_columns(text.substr(end, length));
+    if (width > columns - used) break;
+    used += width;
+    end += length;
   }
   return end;
 }

@@ -30,6 +30,12 @@ std::string type_letter(uint8_t type);
 // sequence that the end cuts short is left out, whole.
 size_t whole_utf8_prefix(std::string_view bytes);
 
+// How many bytes at the start of `text`, as printable() made it, take no
+// more than `columns` columns on a terminal (as display_columns() counts
+// them), cut before a whole character or a whole escape (\xNN, \" or \\),
+// never inside one.
+size_t fitting_prefix(std::string_view text, size_t columns);
+
 // The columns that `text`, as printable() or printable_name() made it,
 // takes on a terminal: two for each East Asian wide or fullwidth character
 // (CJK, Hangul syllables, fullwidth forms, most emoji), none for a

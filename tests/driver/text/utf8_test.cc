@@ -67,5 +67,36 @@ TEST(Utf8, DisplayColumnsCountWideAsTwoAndCombiningAsNone) {
   }
 }
 
+// Printable text is cut before a whole character or a whole escape.
+TEST(Utf8, FittingPrefixCutsAtAWholeCharacterOrEscape) {
+  struct Case {
+    std::string text;  // as printable() makes it
+    size_t columns;
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {"", 5, 0},
+      {"Trip", 4, 4},
+      {"Trip", 3, 3},
+      {"abc", 0, 0},
+      {"ab\\x1B", 5, 2},  // ESC, never cut inside
+      {"ab\\x1B", 6, 6},
+      {"ab\\\\x1B", 3, 2},  // a backslash, then "x1B"
+      {"ab\\\\x1B", 5, 5},
+      {"a\\\"b", 2, 1},  // an escaped quote
+      {"a\\\"b", 3, 3},
+      {"\\xC2\\x9Bc", 7, 4},  // a C1 control's two escapes
+      {"\\xC2\\x9Bc", 8, 8},
+      {"a\xE6\x97\xA5", 2, 1},  // 日, two columns
+      {"a\xE6\x97\xA5", 3, 4},
+      {"e\xCC\x81t", 1, 3},                        // the accent goes with its e
+      {"\xF0\x9F\x9A\xB2\xF0\x9F\x9A\xB2", 3, 4},  // 🚲🚲
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fitting_prefix(c.text, c.columns), c.bytes)
+        << c.text << " in " << c.columns;
+  }
+}
+
 }  // namespace
 }  // namespace driver
