@@ -328,7 +328,8 @@ TEST(Report, GuardedWorkReportsWhatEscapesIt) {
     SCOPED_TRACE(c.out);
     FileReport report = run_guarded("trip.gdb", [&] {
       c.fail();
-      return FileReport{Outcome::cant_open_input, "trip.gdb", "gone", {}, "", ""};
+      return FileReport{
+          Outcome::cant_open_input, "trip.gdb", "gone", {}, "", ""};
     });
     EXPECT_EQ(report.outcome, c.outcome);
     EXPECT_EQ(report.what, "trip.gdb");
@@ -441,7 +442,7 @@ TEST(Report, ListShowsRecordsAndRoutesAndWritesNothing) {
                 "     3        437 T           45  \"Earlier\"             "
                 "         2\n"
                 "     4        487 V            4\n"
-                "4 records (1 R, 1 T, 1 V, 1 W), 1 route (1 track of 5 "
+                "4 records (1 R, 1 T, 1 V, 1 W)\n1 route (1 track of 5 "
                 "positions when converted), 1 track of 2 positions\n");
   EXPECT_EQ(r.diagnostics, "");
 
@@ -498,10 +499,12 @@ std::vector<std::pair<std::string, uint64_t>> listed_tracks(
   return tracks;
 }
 
-// The last line of a listing.
+// The totals of a listing: its last two lines.
 std::string totals_of(const std::string& listing) {
-  size_t end = listing.rfind('\n');
-  return listing.substr(listing.rfind('\n', end - 1) + 1);
+  return listing.substr(listing.rfind(" records (") == std::string::npos
+                            ? 0
+                            : listing.rfind('\n', listing.rfind(" records (")) +
+                                  1);
 }
 
 // A converted output, listed, shows the tracks that the conversion wrote,
@@ -571,7 +574,7 @@ TEST(Report, ListingOfAnOutputShowsWhatTheConversionMade) {
               std::string::npos)
         << input.messages;
     EXPECT_EQ(totals_of(input.messages),
-              "4 records (1 R, 1 T, 1 V, 1 W), 1 route " + converted +
+              "4 records (1 R, 1 T, 1 V, 1 W)\n1 route " + converted +
                   ", 1 track of 2 positions\n");
 
     std::vector<std::string> convert = options;
@@ -598,12 +601,12 @@ TEST(Report, ListingOfAnOutputShowsWhatTheConversionMade) {
       EXPECT_EQ(totals_of(output.messages),
                 std::to_string(expected.size() + 3) + " records (1 R, " +
                     std::to_string(expected.size()) +
-                    " T, 1 V, 1 W), 1 route " + converted + ", " + tracks);
+                    " T, 1 V, 1 W)\n1 route " + converted + ", " + tracks);
     } else {
       EXPECT_EQ(totals_of(output.messages),
                 std::to_string(expected.size() + 2) + " records (" +
                     std::to_string(expected.size()) +
-                    " T, 1 V, 1 W), 0 routes, " + tracks);
+                    " T, 1 V, 1 W)\n0 routes, " + tracks);
     }
     fs::remove(dir.path() / "out.gdb");
   }
@@ -631,7 +634,7 @@ TEST(Report, ListingShowsTheBytesOfATrackOfAnotherLayout) {
   EXPECT_EQ(listed_tracks(r.messages),
             (std::vector<std::pair<std::string, uint64_t>>{{"Good", 1}}));
   EXPECT_EQ(totals_of(r.messages),
-            "3 records (2 T, 1 V), 0 routes, 2 tracks: 1 of 1 position, 1 of "
+            "3 records (2 T, 1 V)\n0 routes, 2 tracks: 1 of 1 position, 1 of "
             "another layout\n");
 }
 

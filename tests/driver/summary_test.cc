@@ -1,6 +1,8 @@
 // What a conversion tells a person: the summary of each file, a line for
 // each route with -v, and a batch's lines in the order a person reads them.
 
+#include "driver/text/summary.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -171,6 +173,34 @@ TEST(Summary, EachFileAndWithVerboseEachRouteSaysWhatBecameOfIt) {
     const Printed quiet = run_in(dir, Streams::one_terminal, arguments);
     EXPECT_EQ(quiet.out + quiet.err, "");
   }
+}
+
+// Names are cut as the listing cuts them, the tracks of a split route's
+// cut name too.
+TEST(Summary, LongNamesAreCutAsInTheListing) {
+  const std::string name = "A route with a name longer than twenty";
+  convert::RouteOutcome route;
+  route.name = name;
+  route.link_points = 24;
+  route.tracks.tracks = 3;
+  route.tracks.full_track = 10;
+  route.tracks.last_track = 6;
+  EXPECT_EQ(route_line(route),
+            "route \"A route with a na\"...: 24 link points -> 3 tracks: \"A "
+            "route with a na\"... of 10 positions, \"... #2\" of 10, \"... "
+            "#3\" of 6\n");
+  route.tracks = convert::TrackPlan{};
+  route.tracks.last_track = 20;
+  route.tracks.dropped = 4;
+  route.cut_at = 12;
+  const std::string wide = "\xE6\x9D\xB1\xE4\xBA\xAC\x1B";  // 東京, ESC
+  route.cut_at_name = wide;
+  route.cut_at_name_bytes = wide.size();
+  EXPECT_EQ(route_line(route),
+            "route \"A route with a na\"...: 24 link points -> 1 track of 20 "
+            "positions, cut: the track ends before the route does, without "
+            "its last 4 link points (from route point 12 \"\xE6\x9D\xB1\xE4"
+            "\xBA\xAC\\x1B\" on)\n");
 }
 
 TEST(Summary, AFileWithoutRoutesSaysSo) {

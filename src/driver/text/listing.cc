@@ -19,7 +19,7 @@ constexpr size_t RECORD_WIDTH = 6;
 constexpr size_t OFFSET_WIDTH = 11;
 constexpr size_t TYPE_WIDTH = 4;  // after a space
 constexpr size_t BYTES_WIDTH = 10;
-constexpr size_t NAME_WIDTH = 22;  // after two spaces, quotes included
+constexpr size_t NAME_WIDTH = LISTED_NAME_COLUMNS;  // after two spaces
 constexpr size_t POSITIONS_WIDTH = 10;
 // Then two spaces and the brief plan, at most 12 columns ("1 track, cut").
 
@@ -129,7 +129,8 @@ std::string totals_line(const convert::ListingTotals& totals) {
     tracks += ": " + number(ours) + " of " + positions + ", " + number(other) +
               " of another layout";
   }
-  return count_of(totals.records, "record") + " (" + types + "), " + routes +
+  // Two lines, each within a terminal's width for counts of every day.
+  return count_of(totals.records, "record") + " (" + types + ")\n" + routes +
          ", " + tracks + "\n";
 }
 

@@ -51,6 +51,9 @@ std::string describe_plan(const convert::TrackPlan& plan);
 // whole UTF-8 character there, followed by "...".
 std::string listed_name(std::string_view name, uint64_t name_bytes);
 
+// The columns that a row gives a name, its quotes included.
+constexpr size_t LISTED_NAME_COLUMNS = 22;
+
 // listed_name() within `columns` columns on a terminal: a name that does
 // not fit whole is cut after it has been made printable, before a whole
 // character or a whole escape, and shown as "Its first charac"... so

@@ -2,26 +2,27 @@
 
 #include "driver/text/count.h"
 #include "driver/text/diagnostics.h"
+#include "driver/text/listing.h"
 #include "driver/text/utf8.h"
 
 namespace driver {
 
 namespace {
 
-// A name as the listing's name column shows it.
+// A name as the listing's name column shows it: cut to fit there.
 std::string shown_name(std::string_view name, uint64_t name_bytes) {
-  if (name_bytes <= name.size()) return "\"" + printable(name) + "\"";
-  return "\"" + printable(name.substr(0, whole_utf8_prefix(name))) + "\"...";
+  return fitted_name(name, name_bytes, LISTED_NAME_COLUMNS);
 }
 
 // A split route's track number `k` (from 2), as shown: the route's name as
-// shown, with " #<number>" inside its quotes unless it was cut short.
+// shown, with " #<k>" inside its quotes, or, where the name was cut short
+// to fit, "... #<k>".
 std::string shown_track_name(const std::string& route_name, uint64_t k) {
   const std::string suffix = " #" + number(k);
   if (!route_name.empty() && route_name.back() == '"') {
     return route_name.substr(0, route_name.size() - 1) + suffix + "\"";
   }
-  return route_name + suffix;
+  return "\"..." + suffix + "\"";
 }
 
 std::string tracks_of(uint64_t tracks, uint64_t positions) {

@@ -201,7 +201,7 @@ TEST(ListingText, TotalsSayWhatTheFileHoldsAndWhatAConversionMakes) {
     totals.tracks = c.tracks;
     totals.track_points = c.track_points;
     totals.other_layout_tracks = c.other_layout_tracks;
-    EXPECT_EQ(totals_line(totals), "1 record (1 V), " + c.text + "\n");
+    EXPECT_EQ(totals_line(totals), "1 record (1 V)\n" + c.text + "\n");
   }
 }
 
