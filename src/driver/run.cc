@@ -40,10 +40,12 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out,
         out << EXPLORER_INTRODUCTION;
         return EXIT_OK;
       }
+      // The problem and the usage line on standard output, where scripts
+      // find them; where to read more on standard error.
       out << command_line.problem;
       Report report = report_of(Outcome::usage_error);
       out << report.message;
-      if (argc <= 1) err << TRY_HELP_MESSAGE;
+      err << TRY_HELP_MESSAGE;
       return report.exit_status;
     }
     case Request::convert:

@@ -309,6 +309,8 @@ TEST(Explorer, ADoubleClickExplainsAndWaitsForEnter) {
     EXPECT_EQ(r.status, EXIT_OK);
     EXPECT_EQ(r.messages,
               std::string(EXPLORER_INTRODUCTION) + PRESS_ENTER_MESSAGE);
+    // An introduction, not a usage error: no pointer to the help.
+    EXPECT_EQ(r.diagnostics, "");
     std::string rest;
     std::getline(keyboard, rest);
     EXPECT_EQ(rest, "not read");  // one line, up to Enter

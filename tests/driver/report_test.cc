@@ -153,13 +153,35 @@ TEST(Report, DiagnosticsNameTheFileAndWhatWentWrong) {
   }
 }
 
-TEST(Report, NoArgumentsPointsToTheHelp) {
-  gdbtest::RunResult r = run_tool({});
-  EXPECT_EQ(r.status, EXIT_USAGE);
-  EXPECT_EQ(r.messages, USAGE_MESSAGE);
-  EXPECT_EQ(r.diagnostics, TRY_HELP_MESSAGE);
-  // With arguments, the problem line says what is wrong.
-  EXPECT_EQ(run_tool({"a", "b", "c"}).diagnostics, "");
+// Every usage error points to the help on standard error; standard output
+// has the problem line and the usage line alone, as scripts expect.
+TEST(Report, EveryUsageErrorPointsToTheHelp) {
+  ScopedTempDir dir;
+  const std::string none = dir / "none";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"a", "b", "c"}, "Expected two file names, found 3\n"},
+      {{"--split"}, "Expected two file names, found 0\n"},
+      {{"--bogus", "a"}, "Unknown option '--bogus'\n"},
+      {{"a", "--max-points"}, "Option '--max-points' needs a value\n"},
+      {{"--max-points=1", "a", "b"},
+       "Option '--max-points' takes a whole number from 2 to 1000000, not "
+       "'1'\n"},
+      {{"--list"}, "Option '--list' needs at least one file name\n"},
+      {{"--out-dir", none, "a"}, "'" + none + "' is not a folder\n"},
+      {{"a", "b/"}, "'b/' names a folder, not a file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    gdbtest::RunResult r = run_tool(c.arguments);
+    EXPECT_EQ(r.status, EXIT_USAGE);
+    EXPECT_EQ(r.messages, c.problem + USAGE_MESSAGE);
+    EXPECT_EQ(r.diagnostics, TRY_HELP_MESSAGE);
+  }
 }
 
 TEST(Report, NamesThatCannotBeMeantAreUsageErrors) {

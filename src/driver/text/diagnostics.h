@@ -15,6 +15,7 @@
 
 namespace driver {
 
+// After every usage error, where to read more.
 constexpr char TRY_HELP_MESSAGE[] =
     "Try 'rtetrk --help' for more information.\n";
 
