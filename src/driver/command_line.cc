@@ -83,7 +83,7 @@ CommandLine parse_command_line(int argc, const char* const* argv,
       value = argv[++i];
     }
     if (name == "--out-dir") {
-      if (value->empty()) return usage_error(empty_file_name());
+      if (value->empty()) return usage_error(empty_folder_name());
       out_dir = value;
       continue;
     }

@@ -189,7 +189,9 @@ TEST(Batch, OutDirHoldsTheOutputsAndMustBeAFolder) {
       {{"--batch", dir / "trip", "--out-dir"},
        "Option '--out-dir' needs a value\n" + usage},
       {{"--batch", "--out-dir=", dir / "trip"},
-       "Expected a file name, found ''\n" + usage},
+       "Expected a folder name, found ''\n" + usage},
+      {{"--out-dir", "", dir / "trip"},
+       "Expected a folder name, found ''\n" + usage},
       {{dir / "trip", "a", "b"}, "Expected two file names, found 3\n" + usage},
   };
   for (const Case& c : cases) {

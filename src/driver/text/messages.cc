@@ -196,6 +196,8 @@ std::string same_file_line(std::string_view input, std::string_view first) {
 
 std::string empty_file_name() { return "Expected a file name, found ''\n"; }
 
+std::string empty_folder_name() { return "Expected a folder name, found ''\n"; }
+
 std::string names_a_folder(std::string_view name) {
   return quoted(name) + " names a folder, not a file\n";
 }

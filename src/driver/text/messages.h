@@ -113,6 +113,7 @@ std::string option_needs_files(std::string_view option);
 std::string out_dir_needs_batch();
 std::string not_a_folder(std::string_view name);
 std::string empty_file_name();
+std::string empty_folder_name();
 std::string names_a_folder(std::string_view name);
 
 }  // namespace driver
