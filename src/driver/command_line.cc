@@ -158,4 +158,10 @@ std::string resolve_file_name(const std::string& argument) {
   return argument + DEFAULT_EXTENSION;
 }
 
+bool dot_only_in_folder(std::string_view name) {
+  const std::string_view last = name.substr(last_component(name));
+  return !last.empty() && last.find('.') == std::string_view::npos &&
+         name.find('.') != std::string_view::npos;
+}
+
 }  // namespace driver

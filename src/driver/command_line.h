@@ -16,6 +16,7 @@
 #define RTETRK_DRIVER_COMMAND_LINE_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/track_options.h"
@@ -65,6 +66,11 @@ CommandLine parse_command_line(int argc, const char* const* argv,
 // The argument with ".gdb" appended when it holds no '.' anywhere (directory
 // names included); otherwise the argument unchanged.
 std::string resolve_file_name(const std::string& argument);
+
+// Whether `name` holds a '.' only in its folder part ("./trip",
+// "my.maps/trip"): resolve_file_name() leaves it as it is, though its last
+// component has no '.' and reads as a name without ".gdb".
+bool dot_only_in_folder(std::string_view name);
 
 }  // namespace driver
 

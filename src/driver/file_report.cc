@@ -1,9 +1,12 @@
 #include "driver/file_report.h"
 
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 
+#include "driver/command_line.h"
+#include "driver/platform/file_names.h"
 #include "driver/text/diagnostics.h"
 
 namespace driver {
@@ -14,6 +17,28 @@ FileReport unmatched_pattern(const std::string& pattern) {
   report.what = pattern;
   report.why = no_match_reason();
   return report;
+}
+
+FileReport cant_open_input(const std::string& name, std::error_code error) {
+  FileReport report;
+  report.outcome = Outcome::cant_open_input;
+  report.what = name;
+  report.why = error.message();
+  report.hint = input_name_hint(name);
+  return report;
+}
+
+std::string input_name_hint(const std::string& name) {
+  if (!dot_only_in_folder(name)) return {};
+  const std::string meant = name + DEFAULT_EXTENSION;
+  std::error_code error;
+  const std::filesystem::file_status status =
+      std::filesystem::status(path_from_utf8(meant), error);
+  if (!std::filesystem::exists(status) ||
+      std::filesystem::is_directory(status)) {
+    return {};
+  }
+  return dot_in_folder_hint(meant);
 }
 
 FileReport run_guarded(const std::string& what,
@@ -45,6 +70,7 @@ void report_failure(const FileReport& report, std::ostream& out,
   if (report.outcome != Outcome::unexpected_error && !report.why.empty()) {
     err << diagnostic(report.what, report.why);
   }
+  if (!report.hint.empty()) err << diagnostic(report.what, report.hint);
 }
 
 }  // namespace driver

@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "driver/text/messages.h"
@@ -32,6 +33,10 @@ struct FileReport {
   // A batch's input that is the same file as one named before it, under
   // this name, and was not converted again.
   std::string same_as;
+  // For an input that can't be opened, a second diagnostic after the
+  // first: the name that was likely meant (input_name_hint()); empty for
+  // none.
+  std::string hint;
 
   bool ok() const { return outcome == Outcome::ok; }
 };
@@ -39,6 +44,17 @@ struct FileReport {
 // The report of a wildcard pattern that matched no file: its input can't
 // be opened, because there is none.
 FileReport unmatched_pattern(const std::string& pattern);
+
+// The report of the input `name` that could not be opened, for `error`,
+// with its hint.
+FileReport cant_open_input(const std::string& name, std::error_code error);
+
+// The hint for the input `name` that could not be opened: a name with a
+// '.' only in its folder part ("./trip", "my.maps/trip") is used as it is,
+// without ".gdb"; when the file of that name with ".gdb" added exists (and
+// is not a folder), the reason that says so and names that file. Empty
+// otherwise.
+std::string input_name_hint(const std::string& name);
 
 // Runs `work`, the whole of one file's conversion or listing, and returns
 // its report. When `work` throws, whatever it had open has been closed as
@@ -53,7 +69,8 @@ FileReport run_guarded(const std::string& what,
 void report_warnings(const FileReport& report, std::ostream& err);
 
 // Reports a failure: its message on `out` (for an unexpected error followed
-// by what went wrong), and its diagnostic, if it has one, on `err`. With
+// by what went wrong), and its diagnostic, if it has one, then its hint, if
+// it has one, on `err`. With
 // `named`, the message line begins with the file's name and a colon, as a
 // listing of many files says which one failed.
 void report_failure(const FileReport& report, std::ostream& out,

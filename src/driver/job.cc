@@ -80,11 +80,7 @@ FileReport convert_file(const Job& job, const convert::TrackOptions& options,
   report.what = job.input;
   const std::filesystem::path input_path = path_from_utf8(job.input);
   InputFile input(input_path, files);
-  if (!input.is_open()) {
-    report.outcome = Outcome::cant_open_input;
-    report.why = input.error().message();
-    return report;
-  }
+  if (!input.is_open()) return cant_open_input(job.input, input.error());
   if (seen) {
     if (const std::string* first = seen->find(input.identity(), input_path)) {
       report.same_as = *first;
@@ -146,6 +142,11 @@ FileReport convert_file(const Job& job, const convert::TrackOptions& options,
   // as it never was; a person may not know it is there.
   if (after_end != 0) {
     report.warnings.push_back({job.input, bytes_not_copied_warning(after_end)});
+  }
+  // A named output that got no ".gdb" for a '.' in its folder.
+  const Replace* named = std::get_if<Replace>(&*job.output);
+  if (named && dot_only_in_folder(named->path)) {
+    report.warnings.push_back({output.name(), written_without_gdb_warning()});
   }
   return report;
 }

@@ -40,11 +40,7 @@ FileReport list_file(const std::string& name,
   FileReport report;
   report.what = name;
   InputFile input(path_from_utf8(name), files);
-  if (!input.is_open()) {
-    report.outcome = Outcome::cant_open_input;
-    report.why = input.error().message();
-    return report;
-  }
+  if (!input.is_open()) return cant_open_input(name, input.error());
   RowPrinter rows(quiet ? nullptr : &out, name, verbose);
   io::ByteReader reader(input);
   convert::ListingTotals totals;

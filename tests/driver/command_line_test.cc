@@ -23,6 +23,31 @@ TEST(CommandLine, GdbIsAddedOnlyToNamesWithoutADot) {
   }
 }
 
+// A '.' in a folder alone keeps ".gdb" from being added, though the last
+// component reads as a name without it.
+TEST(CommandLine, DotOnlyInFolderIsToldFromADotInTheName) {
+  const std::pair<const char*, bool> cases[] = {
+      {"./trip", true},     {"my.maps/trip", true},
+      {"../trip", true},    {"a/./b/trip", true},
+      {"trip", false},      {"maps/trip", false},
+      {"trip.gdb", false},  {"my.maps/trip.gdb", false},
+      {"./.hidden", false}, {"my.maps/", false},
+      {"..", false},        {"", false},
+#ifdef _WIN32
+      {".\\trip", true},    {"my.maps\\trip", true},
+#else
+      {".\\trip", false},
+#endif
+  };
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(dot_only_in_folder(name), expected) << name;
+    // Such a name is used as it is.
+    if (expected) {
+      EXPECT_EQ(resolve_file_name(name), name);
+    }
+  }
+}
+
 using convert::LongRoute;
 
 CommandLine parse(const std::vector<const char*>& arguments) {

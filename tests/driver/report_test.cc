@@ -213,6 +213,94 @@ TEST(Report, NamesThatCannotBeMeantAreUsageErrors) {
   }
 }
 
+// An input with a '.' only in its folder part is used as it is, without
+// ".gdb": where it can't be opened and the name with ".gdb" exists, a second
+// line says so and names it, for a conversion, a batch and a listing.
+TEST(Report, InputWithADotOnlyInItsFolderHintsAtTheNameWithGdb) {
+  ScopedTempDir dir;
+  fs::create_directory(dir.path() / "my.maps");
+  fs::create_directory(dir.path() / "my.maps/folder.gdb");
+  gdbtest::write_file(dir / "my.maps/trip.gdb", gdbtest::example_file());
+  gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+  const std::string out = dir / "out";
+  auto hint = [](const std::string& name) {
+    return "rtetrk: " + name +
+           ": a name with a '.' anywhere, here in its folder, is used as it "
+           "is; did you mean " +
+           name + ".gdb?\n";
+  };
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string name;      // the input that can't be opened
+    std::string messages;  // empty: CANT_OPEN_INPUT_MESSAGE alone
+    bool hinted;
+  };
+  const std::string in_folder = dir / "my.maps/trip";
+  const std::string dot_folder = dir / "./trip";
+  const Case cases[] = {
+      {{in_folder, out}, in_folder, "", true},
+      {{dot_folder, out}, dot_folder, "", true},
+      {{"--batch", in_folder},
+       in_folder,
+       in_folder + ":\n" + CANT_OPEN_INPUT_MESSAGE,
+       true},
+      {{"--list", in_folder},
+       in_folder,
+       in_folder + ": " + CANT_OPEN_INPUT_MESSAGE,
+       true},
+#ifdef _WIN32
+      {{dir / ".\\trip", out}, dir / ".\\trip", "", true},
+#endif
+      // No file with ".gdb", or a folder of that name: nothing to hint at.
+      {{dir / "my.maps/none", out}, dir / "my.maps/none", "", false},
+      {{dir / "my.maps/folder", out}, dir / "my.maps/folder", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+    gdbtest::RunResult r = run_tool(c.arguments);
+    EXPECT_EQ(r.status, EXIT_FAILED);
+    EXPECT_EQ(r.messages,
+              c.messages.empty() ? CANT_OPEN_INPUT_MESSAGE : c.messages);
+    EXPECT_EQ(r.diagnostics, "rtetrk: " + c.name + ": " + no_such_file() +
+                                 "\n" + (c.hinted ? hint(c.name) : ""));
+  }
+  EXPECT_EQ(listing(dir.path()),
+            (std::set<std::string>{"my.maps", "trip.gdb"}));
+}
+
+// An output with a '.' only in its folder part is written as named, without
+// ".gdb", with a warning that says why, unless quiet.
+TEST(Report, OutputWithADotOnlyInItsFolderIsWrittenAsNamedWithAWarning) {
+  ScopedTempDir dir;
+  fs::create_directory(dir.path() / "my.maps");
+  gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+  const std::string warning =
+      ": written as named, without \".gdb\": a name with a '.' anywhere, "
+      "here in its folder, is used as it is\n";
+  for (const char* name : {"./out", "my.maps/out"}) {
+    SCOPED_TRACE(name);
+    const std::string out = dir / name;
+    gdbtest::RunResult r = run_tool({dir / "trip", out});
+    EXPECT_EQ(r.status, EXIT_OK);
+    EXPECT_EQ(r.messages, DONE_MESSAGE);
+    EXPECT_EQ(r.diagnostics, "rtetrk: " + out + warning);
+    EXPECT_EQ(gdbtest::read_file(out), gdbtest::example_file('m', true));
+    r = run_tool({"-q", dir / "trip", out});
+    EXPECT_EQ(r.status, EXIT_OK);
+    EXPECT_EQ(r.messages + r.diagnostics, "");
+  }
+  // A name that gets ".gdb", or has a '.' of its own, or a batch's output:
+  // nothing to warn of.
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{dir / "trip", dir / "out"},
+                                             {dir / "trip", dir / "./o.gdb"},
+                                             {dir / "./trip.gdb"}}) {
+    gdbtest::RunResult r = run_tool(arguments);
+    EXPECT_EQ(r.status, EXIT_OK);
+    EXPECT_EQ(r.diagnostics, "") << arguments.back();
+  }
+}
+
 TEST(Report, CutRoutesAreNamedOnStandardErrorUnlessQuiet) {
   ScopedTempDir dir;
   const uint32_t over = convert::DEFAULT_TRACK_CAPACITY + 2;
@@ -351,7 +439,7 @@ TEST(Report, GuardedWorkReportsWhatEscapesIt) {
     FileReport report = run_guarded("trip.gdb", [&] {
       c.fail();
       return FileReport{
-          Outcome::cant_open_input, "trip.gdb", "gone", {}, "", ""};
+          Outcome::cant_open_input, "trip.gdb", "gone", {}, "", "", ""};
     });
     EXPECT_EQ(report.outcome, c.outcome);
     EXPECT_EQ(report.what, "trip.gdb");

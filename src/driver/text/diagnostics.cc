@@ -98,6 +98,23 @@ std::string append_only_folder_reason() {
          "replaced or renamed";
 }
 
+namespace {
+
+// Why a name with a '.' only in its folder part gets no ".gdb".
+constexpr char DOT_IN_FOLDER[] =
+    "a name with a '.' anywhere, here in its folder, is used as it is";
+
+}  // namespace
+
+std::string dot_in_folder_hint(std::string_view meant) {
+  return std::string(DOT_IN_FOLDER) + "; did you mean " +
+         printable_name(meant) + "?";
+}
+
+std::string written_without_gdb_warning() {
+  return std::string("written as named, without \".gdb\": ") + DOT_IN_FOLDER;
+}
+
 std::string bytes_not_copied_warning(uint64_t count) {
   return bytes_after_end(count) + " not copied";
 }

@@ -57,7 +57,16 @@ std::string attributes_unreadable_reason(std::error_code error);
 std::string owner_not_kept_reason(uint32_t owner, std::error_code error);
 std::string append_only_folder_reason();
 
+// A name with a '.' only in its folder part, used as it is, where the
+// file `meant`, the name with ".gdb" added, exists: the line after an
+// input's failure to open.
+std::string dot_in_folder_hint(std::string_view meant);
+
 // The warnings of a run that succeeded.
+
+// An output named with a '.' only in its folder part was written under that
+// name, without ".gdb".
+std::string written_without_gdb_warning();
 
 // The input's `count` bytes after its end record, not copied to another
 // file's name.
