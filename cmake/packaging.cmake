@@ -6,7 +6,8 @@
 #   Linux                        rtetrk_<version>_<arch>.deb, a Debian package
 #   Linux, -DRTETRK_STATIC=ON    rtetrk-<version>-linux-<arch>.tar.gz, a
 #                                portable archive of a static executable
-#   Windows (mingw-w64)          rtetrk-<version>-win64.zip, a flat folder
+#   Windows (mingw-w64)          rtetrk-<version>-win64.zip, a flat folder,
+#                                with the manual page as plain text
 #
 # Included by the top-level CMakeLists.txt after its install rules.
 
@@ -37,8 +38,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     WORLD_READ WORLD_EXECUTE)
 
 if(WIN32)
-  # rtetrk.exe, README.md and LICENSE.txt side by side, with no folder
-  # around them.
+  # rtetrk.exe, README.md, LICENSE.txt and rtetrk.txt (the manual page as
+  # plain text) side by side, with no folder around them.
   set(CPACK_GENERATOR ZIP)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(RTETRK_PACKAGE_SYSTEM win64)

@@ -178,6 +178,45 @@ TEST(Documentation, ReadmeOptionsAreTheHelpsOptions) {
   EXPECT_EQ(documented, help_options());
 }
 
+// --help ends with where to read more, and what it names is there: on
+// Windows, which has no man, the manual page as plain text beside the
+// program (where the build, and the zip, put it); elsewhere the manual page.
+TEST(Documentation, HelpNamesTheManualThatIsThere) {
+  gdbtest::ScopedTempDir dir;
+  gdbtest::ProcessResult r =
+      gdbtest::run_program(tool_binary(), {"--help"}, dir.path());
+  ASSERT_EQ(r.status, EXIT_OK);
+  std::string help = r.output;
+  while (!help.empty() && (help.back() == '\n' || help.back() == '\r')) {
+    help.pop_back();
+  }
+  const std::string last = help.substr(help.rfind('\n') + 1);
+#ifdef _WIN32
+  EXPECT_EQ(last, "The README and rtetrk.txt beside rtetrk.exe say more.");
+  const std::string text =
+      (std::filesystem::u8path(tool_binary()).parent_path() / "rtetrk.txt")
+          .u8string();
+  ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::u8path(text)))
+      << text << " is missing: the build makes it with mandoc and col";
+  // The page laid out as text: its NAME line, no overstrikes left of bold
+  // or underlined words, and the version that the build filled in.
+  bool name = false;
+  bool version = false;
+  for (const std::string& line : read_lines(text)) {
+    EXPECT_EQ(line.find('\b'), std::string::npos) << line;
+    name = name || line ==
+                       "       rtetrk - convert the routes in a GDB file "
+                       "into tracks";
+    version = version ||
+              line.rfind(std::string("rtetrk ") + RTETRK_VERSION + " ", 0) == 0;
+  }
+  EXPECT_TRUE(name) << "no NAME line in " << text;
+  EXPECT_TRUE(version) << "no version in " << text;
+#else
+  EXPECT_EQ(last, "The README and the manual page (man rtetrk) say more.");
+#endif
+}
+
 TEST(Documentation, ManPageAndReadmeListEveryMessage) {
   Words man_page;
   for (const std::string& tag : man_tags("DIAGNOSTICS")) man_page.insert(tag);

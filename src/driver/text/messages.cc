@@ -8,6 +8,16 @@ namespace driver {
 
 namespace {
 
+// The help's last line: where to read more. Windows has no man; its zip
+// holds the manual page as plain text beside rtetrk.exe.
+#ifdef _WIN32
+constexpr char MORE_TO_READ[] =
+    "The README and rtetrk.txt beside rtetrk.exe say more.\n";
+#else
+constexpr char MORE_TO_READ[] =
+    "The README and the manual page (man rtetrk) say more.\n";
+#endif
+
 // An argument in quotes, made safe to print: a usage error may quote
 // anything that was typed or passed.
 std::string quoted(std::string_view text) {
@@ -137,8 +147,8 @@ std::string help_options() {
          " and files\n"
          "dropped on rtetrk.exe are converted as with --batch.\n"
          "Messages go to standard output, details and warnings to standard"
-         " error.\n"
-         "The README and the manual page (man rtetrk) say more.\n";
+         " error.\n" +
+         MORE_TO_READ;
 }
 
 std::string option_takes_no_value(std::string_view option) {
