@@ -70,9 +70,9 @@ void report_warnings(const FileReport& report, std::ostream& err);
 
 // Reports a failure: its message on `out` (for an unexpected error followed
 // by what went wrong), and its diagnostic, if it has one, then its hint, if
-// it has one, on `err`. With
-// `named`, the message line begins with the file's name and a colon, as a
-// listing of many files says which one failed.
+// it has one, on `err`. With `named`, the message line begins with the
+// file's name and a colon, as a listing of many files says which one
+// failed.
 void report_failure(const FileReport& report, std::ostream& out,
                     std::ostream& err, bool named = false);
 
