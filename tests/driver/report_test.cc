@@ -553,7 +553,7 @@ TEST(Report, ListShowsRecordsAndRoutesAndWritesNothing) {
                 "         2\n"
                 "     4        487 V            4\n"
                 "4 records (1 R, 1 T, 1 V, 1 W)\n1 route (1 track of 5 "
-                "positions when converted), 1 track of 2 positions\n");
+                "positions when converted)\n1 track of 2 positions\n");
   EXPECT_EQ(r.diagnostics, "");
 
   r = run_tool({"--list", "--split", "--max-points", "3", dir / "tail"});
@@ -609,7 +609,7 @@ std::vector<std::pair<std::string, uint64_t>> listed_tracks(
   return tracks;
 }
 
-// The totals of a listing: its last two lines.
+// The totals of a listing: its last three lines.
 std::string totals_of(const std::string& listing) {
   return listing.substr(listing.rfind(" records (") == std::string::npos
                             ? 0
@@ -685,7 +685,7 @@ TEST(Report, ListingOfAnOutputShowsWhatTheConversionMade) {
         << input.messages;
     EXPECT_EQ(totals_of(input.messages),
               "4 records (1 R, 1 T, 1 V, 1 W)\n1 route " + converted +
-                  ", 1 track of 2 positions\n");
+                  "\n1 track of 2 positions\n");
 
     std::vector<std::string> convert = options;
     convert.insert(convert.end(), {dir / "in", dir / "out"});
@@ -711,12 +711,12 @@ TEST(Report, ListingOfAnOutputShowsWhatTheConversionMade) {
       EXPECT_EQ(totals_of(output.messages),
                 std::to_string(expected.size() + 3) + " records (1 R, " +
                     std::to_string(expected.size()) +
-                    " T, 1 V, 1 W)\n1 route " + converted + ", " + tracks);
+                    " T, 1 V, 1 W)\n1 route " + converted + "\n" + tracks);
     } else {
       EXPECT_EQ(totals_of(output.messages),
                 std::to_string(expected.size() + 2) + " records (" +
                     std::to_string(expected.size()) +
-                    " T, 1 V, 1 W)\n0 routes, " + tracks);
+                    " T, 1 V, 1 W)\n0 routes\n" + tracks);
     }
     fs::remove(dir.path() / "out.gdb");
   }
@@ -744,7 +744,7 @@ TEST(Report, ListingShowsTheBytesOfATrackOfAnotherLayout) {
   EXPECT_EQ(listed_tracks(r.messages),
             (std::vector<std::pair<std::string, uint64_t>>{{"Good", 1}}));
   EXPECT_EQ(totals_of(r.messages),
-            "3 records (2 T, 1 V)\n0 routes, 2 tracks: 1 of 1 position, 1 of "
+            "3 records (2 T, 1 V)\n0 routes\n2 tracks: 1 of 1 position, 1 of "
             "another layout\n");
 }
 
@@ -778,10 +778,12 @@ TEST(Report, ListingRowsFitEightyColumns) {
     std::istringstream lines(r.messages);
     std::string line;
     size_t rows = 0;
+    bool totals = false;
     while (std::getline(lines, line)) {
-      if (line.find(" records (") != std::string::npos) break;
+      // The totals too.
+      totals = totals || line.find(" records (") != std::string::npos;
       EXPECT_LE(display_columns(line), 80u) << line;
-      ++rows;
+      if (!totals) ++rows;
     }
     EXPECT_EQ(rows, 2 + 2 * std::size(names) + 1);
 

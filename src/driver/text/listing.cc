@@ -129,9 +129,9 @@ std::string totals_line(const convert::ListingTotals& totals) {
     tracks += ": " + number(ours) + " of " + positions + ", " + number(other) +
               " of another layout";
   }
-  // Two lines, each within a terminal's width for counts of every day.
+  // Three lines, each within a terminal's width for counts of every day.
   return count_of(totals.records, "record") + " (" + types + ")\n" + routes +
-         ", " + tracks + "\n";
+         "\n" + tracks + "\n";
 }
 
 std::string unread_bytes_line(uint64_t count) {

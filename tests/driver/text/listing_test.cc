@@ -172,24 +172,24 @@ TEST(ListingText, TotalsSayWhatTheFileHoldsAndWhatAConversionMakes) {
   };
   const Case cases[] = {
       {1, 1, 5, 1, 5, 0,
-       "1 route (1 track of 5 positions when converted), 1 track of 5 "
+       "1 route (1 track of 5 positions when converted)\n1 track of 5 "
        "positions"},
       {3, 4, 21873, 2, 10045, 0,
-       "3 routes (4 tracks of 21873 positions when converted), 2 tracks of "
+       "3 routes (4 tracks of 21873 positions when converted)\n2 tracks of "
        "10045 positions"},
       {3, 4, 21873, 3, 10045, 1,
-       "3 routes (4 tracks of 21873 positions when converted), 3 tracks: 2 of "
+       "3 routes (4 tracks of 21873 positions when converted)\n3 tracks: 2 of "
        "10045 positions, 1 of another layout"},
-      {0, 0, 0, 0, 0, 0, "0 routes, 0 tracks"},
+      {0, 0, 0, 0, 0, 0, "0 routes\n0 tracks"},
       {1, 1, 1, 1, 1, 0,
-       "1 route (1 track of 1 position when converted), 1 track of 1 "
+       "1 route (1 track of 1 position when converted)\n1 track of 1 "
        "position"},
       {2, 2, 0, 2, 0, 0,
-       "2 routes (2 tracks of 0 positions when converted), 2 tracks of 0 "
+       "2 routes (2 tracks of 0 positions when converted)\n2 tracks of 0 "
        "positions"},
-      {0, 0, 0, 1, 0, 1, "0 routes, 1 track of another layout"},
+      {0, 0, 0, 1, 0, 1, "0 routes\n1 track of another layout"},
       {0, 0, 0, 2, 1, 1,
-       "0 routes, 2 tracks: 1 of 1 position, 1 of another layout"},
+       "0 routes\n2 tracks: 1 of 1 position, 1 of another layout"},
   };
   for (const Case& c : cases) {
     convert::ListingTotals totals;
