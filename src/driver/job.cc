@@ -20,20 +20,6 @@ namespace driver {
 
 namespace {
 
-bool equal_but_ascii_case(const std::filesystem::path& a,
-                          const std::filesystem::path& b) {
-  const auto& x = a.native();
-  const auto& y = b.native();
-  if (x.size() != y.size()) return false;
-  for (size_t i = 0; i < x.size(); ++i) {
-    auto lower = [](auto c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<decltype(c)>(c - 'A' + 'a') : c;
-    };
-    if (lower(x[i]) != lower(y[i])) return false;
-  }
-  return true;
-}
-
 // The inputs of a batch met so far, so that a file named twice, under any
 // of its names, is converted once.
 class SeenInputs {
@@ -42,14 +28,9 @@ class SeenInputs {
   // before; null if it was not.
   const std::string* find(const std::optional<FileIdentity>& identity,
                           const std::filesystem::path& path) const {
+    const std::filesystem::path whole = whole_path(path);
     for (const Seen& seen : seen_) {
-      if (identity && seen.identity && *identity == *seen.identity) {
-        return &seen.name;
-      }
-      // Another spelling of one name on a file system that ignores case
-      // may have an identity of its own: only then are the folders read.
-      if (equal_but_ascii_case(path.filename(), seen.path.filename()) &&
-          same_file_by_case(path, seen.path)) {
+      if (surely_same_input(identity, whole, seen.identity, seen.path)) {
         return &seen.name;
       }
     }
@@ -57,14 +38,20 @@ class SeenInputs {
   }
 
   void add(const std::optional<FileIdentity>& identity,
-           std::filesystem::path path, std::string name) {
-    seen_.push_back({identity, std::move(path), std::move(name)});
+           const std::filesystem::path& path, std::string name) {
+    seen_.push_back({identity, whole_path(path), std::move(name)});
   }
 
  private:
+  static std::filesystem::path whole_path(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error);
+    return (error ? path : whole).lexically_normal();
+  }
+
   struct Seen {
     std::optional<FileIdentity> identity;
-    std::filesystem::path path;
+    std::filesystem::path path;  // absolute, lexically normal
     std::string name;
   };
   std::vector<Seen> seen_;

@@ -127,7 +127,8 @@ TEST(Summary, EachFileAndWithVerboseEachRouteSaysWhatBecameOfIt) {
        "3 routes -> 3 tracks of 9 positions; 1 route simplified\n"},
       {{"--max-points", "3", "--simplify"},
        "route \"Long\": 18 link points -> 1 track of 3 positions, simplified "
-       "from 17; 1 of 3 route points' starts removed too\n",
+       "from 17; 1 of the 3 positions where route points begin removed "
+       "too\n",
        "3 routes -> 3 tracks of 6 positions; 2 routes simplified\n",
        "route \"Plain\": 4 link points -> 1 track of 3 positions, simplified "
        "from 4; every route point's start kept\n"},
@@ -219,9 +220,15 @@ TEST(Summary, AFileNamedTwiceInABatchIsConvertedOnce) {
   ScopedTempDir dir;
   gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
   gdbtest::write_file(dir / "other.gdb", gdbtest::example_file());
-  std::error_code error;
+  // A hard link is the same file by its identity. On Windows, whose file
+  // index some file systems do not keep unique, only another spelling of
+  // the name is taken for the same file, and the link is converted.
+  std::error_code error = std::make_error_code(std::errc::not_supported);
+#ifndef _WIN32
+  error.clear();
   fs::create_hard_link(dir.path() / "trip.gdb", dir.path() / "alias.gdb",
                        error);
+#endif
   std::vector<std::string> arguments = {"--batch", "@trip", "@other",
                                         "@trip.gdb", "@nosuch"};
   if (!error) arguments.push_back("@alias");

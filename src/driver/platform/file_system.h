@@ -304,11 +304,26 @@ LinkTarget follow_output_link(const std::filesystem::path& path);
 // gives each spelling of a name its own inode number (FAT and exFAT
 // through FUSE). They do when their paths, every link resolved, differ
 // only in the case of ASCII letters, component by component, and no folder
-// on the way lists both spellings of a component that differs (or can't be
-// listed: taken for one file, whose conversion in place is then refused
-// rather than allowed to lose what follows its end record). Always false on
-// Windows, where one file has one identity under every spelling.
+// on the way lists both spellings of a component that differs. A folder
+// that can't be listed leaves it open: then `unsure_means_same` answers
+// (taken for one file, a conversion in place is refused rather than allowed
+// to lose what follows its end record). Always false on Windows, where one
+// file has one identity under every spelling.
 bool same_file_by_case(const std::filesystem::path& a,
+                       const std::filesystem::path& b,
+                       bool unsure_means_same = true);
+
+// Whether two inputs of a batch, opened as `a` and `b` (each absolute and
+// lexically normal) with the identities their open files gave, are surely
+// one file, so that the second need not be converted: where it can't be
+// told for sure, they are two, and converting a file twice loses nothing.
+// On POSIX systems one identity is one file, and so is another spelling of
+// the name on a file system that ignores case (same_file_by_case()). On
+// Windows, whose file index some file systems do not keep unique, the
+// identity must agree with the name, spelled in another case at most.
+bool surely_same_input(const std::optional<FileIdentity>& a_identity,
+                       const std::filesystem::path& a,
+                       const std::optional<FileIdentity>& b_identity,
                        const std::filesystem::path& b);
 
 // A fresh hidden name for a temporary: ".rtetrk-<number>.tmp".

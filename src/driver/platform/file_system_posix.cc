@@ -344,13 +344,12 @@ bool equal_but_case(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Whether the listing of `folder` holds both `a` and `b`.
+// Whether the listing of `folder` holds both `a` and `b`; where it can't be
+// read, `unsure`.
 bool lists_both(const fs::path& folder, const std::string& a,
-                const std::string& b) {
+                const std::string& b, bool unsure) {
   DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
-  // Can't tell: taken for one file, whose conversion in place is then
-  // refused rather than allowed to lose what follows its end record.
-  if (!listing) return false;
+  if (!listing) return unsure;
   bool seen_a = false, seen_b = false;
   while (const dirent* entry = readdir(listing)) {
     seen_a = seen_a || a == entry->d_name;
@@ -362,7 +361,8 @@ bool lists_both(const fs::path& folder, const std::string& a,
 
 }  // namespace
 
-bool same_file_by_case(const fs::path& a, const fs::path& b) {
+bool same_file_by_case(const fs::path& a, const fs::path& b,
+                       bool unsure_means_same) {
   // Both exist: their links and the links of their folders resolved, they
   // differ in spelling alone if they name one file.
   std::error_code error;
@@ -378,12 +378,23 @@ bool same_file_by_case(const fs::path& a, const fs::path& b) {
   for (size_t i = 0; i < parts_a.size(); ++i) {
     if (!equal_but_case(parts_a[i], parts_b[i])) return false;
     if (parts_a[i] != parts_b[i] &&
-        lists_both(folder, parts_a[i], parts_b[i])) {
+        lists_both(folder, parts_a[i], parts_b[i], !unsure_means_same)) {
       return false;
     }
     folder /= parts_a[i];
   }
   return true;
+}
+
+bool surely_same_input(const std::optional<FileIdentity>& a_identity,
+                       const fs::path& a,
+                       const std::optional<FileIdentity>& b_identity,
+                       const fs::path& b) {
+  if (a_identity && b_identity && *a_identity == *b_identity) return true;
+  // Only another spelling of the same path can be the same file by case:
+  // the folders are read for no other pair.
+  return a != b && equal_but_case(a.native(), b.native()) &&
+         same_file_by_case(a, b, false);
 }
 
 fs::path name_for_removal(const Folder&, const fs::path& name) { return name; }

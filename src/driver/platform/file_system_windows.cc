@@ -184,7 +184,27 @@ LinkTarget follow_output_link(const fs::path& path) {
   return result;
 }
 
-bool same_file_by_case(const fs::path&, const fs::path&) { return false; }
+bool same_file_by_case(const fs::path&, const fs::path&, bool) { return false; }
+
+bool surely_same_input(const std::optional<FileIdentity>& a_identity,
+                       const fs::path& a,
+                       const std::optional<FileIdentity>& b_identity,
+                       const fs::path& b) {
+  if (!a_identity || !b_identity || !(*a_identity == *b_identity) ||
+      a_identity->file == 0) {
+    return false;
+  }
+  const std::wstring& x = a.native();
+  const std::wstring& y = b.native();
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i) {
+    auto lower = [](wchar_t c) {
+      return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+    };
+    if (lower(x[i]) != lower(y[i])) return false;
+  }
+  return true;
+}
 
 fs::path name_for_removal(const Folder& folder, const fs::path& name) {
   return folder.path / name;

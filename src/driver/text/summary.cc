@@ -99,8 +99,9 @@ std::string route_line(const convert::RouteOutcome& route) {
     if (route.leg_starts_removed == 0) {
       line += "; every route point's start kept";
     } else {
-      line += "; " + number(route.leg_starts_removed) + " of " +
-              number(route.leg_starts) + " route points' starts removed too";
+      line += "; " + number(route.leg_starts_removed) + " of the " +
+              number(route.leg_starts) +
+              " positions where route points begin removed too";
     }
   }
   if (route.route_kept) {
