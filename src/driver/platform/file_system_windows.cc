@@ -194,16 +194,11 @@ bool surely_same_input(const std::optional<FileIdentity>& a_identity,
       a_identity->file == 0) {
     return false;
   }
+  // Another spelling of the name, folded as the system folds names.
   const std::wstring& x = a.native();
   const std::wstring& y = b.native();
-  if (x.size() != y.size()) return false;
-  for (size_t i = 0; i < x.size(); ++i) {
-    auto lower = [](wchar_t c) {
-      return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-    };
-    if (lower(x[i]) != lower(y[i])) return false;
-  }
-  return true;
+  return CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(),
+                              static_cast<int>(y.size()), TRUE) == CSTR_EQUAL;
 }
 
 fs::path name_for_removal(const Folder& folder, const fs::path& name) {
