@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "driver/platform/file_names.h"
-#include "driver/text/messages.h"
+#include "text/messages.h"
 
 namespace driver {
 
@@ -72,18 +72,18 @@ CommandLine parse_command_line(int argc, const char* const* argv,
     }
 
     if (name == "-h" || name == "--help" || name == "--version") {
-      if (value) return usage_error(option_takes_no_value(name));
+      if (value) return usage_error(text::option_takes_no_value(name));
       result.request = name == "--version" ? Request::version : Request::help;
       return result;
     }
 
     const bool takes_value = name == "--max-points" || name == "--out-dir";
     if (takes_value && !value) {
-      if (i + 1 == argc) return usage_error(option_needs_value(name));
+      if (i + 1 == argc) return usage_error(text::option_needs_value(name));
       value = argv[++i];
     }
     if (name == "--out-dir") {
-      if (value->empty()) return usage_error(empty_folder_name());
+      if (value->empty()) return usage_error(text::empty_folder_name());
       out_dir = value;
       continue;
     }
@@ -91,9 +91,9 @@ CommandLine parse_command_line(int argc, const char* const* argv,
       std::optional<uint32_t> capacity = parse_number(
           *value, convert::MIN_TRACK_CAPACITY, convert::MAX_TRACK_CAPACITY);
       if (!capacity) {
-        return usage_error(
-            option_value_out_of_range(name, convert::MIN_TRACK_CAPACITY,
-                                      convert::MAX_TRACK_CAPACITY, *value));
+        return usage_error(text::option_value_out_of_range(
+            name, convert::MIN_TRACK_CAPACITY, convert::MAX_TRACK_CAPACITY,
+            *value));
       }
       options.capacity = *capacity;
       continue;
@@ -106,16 +106,17 @@ CommandLine parse_command_line(int argc, const char* const* argv,
                  : name == "-q" || name == "--quiet"   ? &result.quiet
                  : name == "-v" || name == "--verbose" ? &result.verbose
                                                        : nullptr;
-    if (!flag) return usage_error(unknown_option(name));
-    if (value) return usage_error(option_takes_no_value(name));
+    if (!flag) return usage_error(text::unknown_option(name));
+    if (value) return usage_error(text::option_takes_no_value(name));
     *flag = true;
   }
 
   if (split && simplify) {
-    return usage_error(options_exclude_each_other("--split", "--simplify"));
+    return usage_error(
+        text::options_exclude_each_other("--split", "--simplify"));
   }
   for (const std::string& file : files) {
-    if (file.empty()) return usage_error(empty_file_name());
+    if (file.empty()) return usage_error(text::empty_file_name());
   }
   options.long_route = split      ? convert::LongRoute::split
                        : simplify ? convert::LongRoute::simplify
@@ -123,16 +124,16 @@ CommandLine parse_command_line(int argc, const char* const* argv,
   // A shortcut that lists lists the files dropped on it.
   if (every_name_an_input && !list) batch = true;
   if (list && batch) {
-    return usage_error(options_exclude_each_other("--batch", "--list"));
+    return usage_error(text::options_exclude_each_other("--batch", "--list"));
   }
   if (list || batch || files.size() == 1) {
     // Started from Explorer with no file: nothing was asked for.
     if (files.empty() && every_name_an_input) return CommandLine{};
     if (files.empty()) {
-      return usage_error(list ? nothing_to_list()
-                              : option_needs_files("--batch"));
+      return usage_error(list ? text::nothing_to_list()
+                              : text::option_needs_files("--batch"));
     }
-    if (list && out_dir) return usage_error(out_dir_needs_batch());
+    if (list && out_dir) return usage_error(text::out_dir_needs_batch());
     result.request = list ? Request::list : Request::batch;
     for (const std::string& file : files) {
       result.inputs.push_back(resolve_file_name(file));
@@ -140,12 +141,12 @@ CommandLine parse_command_line(int argc, const char* const* argv,
     if (out_dir) result.out_dir = *out_dir;
     return result;
   }
-  if (out_dir) return usage_error(out_dir_needs_batch());
+  if (out_dir) return usage_error(text::out_dir_needs_batch());
   if (files.size() != 2) {
-    return usage_error(wrong_number_of_files(files.size()));
+    return usage_error(text::wrong_number_of_files(files.size()));
   }
   if (is_path_separator(files[1].back())) {
-    return usage_error(names_a_folder(files[1]));
+    return usage_error(text::names_a_folder(files[1]));
   }
   result.request = Request::convert;
   result.inputs = {resolve_file_name(files[0])};

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "driver/text/messages.h"
-#include "driver/text/summary.h"
+#include "text/messages.h"
+#include "text/summary.h"
 
 namespace driver {
 
@@ -12,12 +12,12 @@ namespace {
 
 // Prints the limit message `count` times, many to a write.
 void print_limit_messages(std::ostream& messages, uint64_t count) {
-  constexpr size_t MESSAGE_BYTES = sizeof ROUTE_POINT_LIMIT_MESSAGE - 1;
+  constexpr size_t MESSAGE_BYTES = sizeof text::ROUTE_POINT_LIMIT_MESSAGE - 1;
   constexpr size_t MESSAGES_A_WRITE = 256;
   static const std::string block = [] {
     std::string text;
     for (size_t i = 0; i < MESSAGES_A_WRITE; ++i)
-      text += ROUTE_POINT_LIMIT_MESSAGE;
+      text += text::ROUTE_POINT_LIMIT_MESSAGE;
     return text;
   }();
   while (count != 0) {
@@ -69,9 +69,9 @@ void ConversionMessages::route_done(const convert::RouteOutcome& route) {
     *err << settings_.heading;
     heading_printed_ = true;
   }
-  *err << (settings_.verbose
-               ? route_line(route)
-               : cut_route_line(settings_.file, route, settings_.capacity));
+  *err << (settings_.verbose ? text::route_line(route)
+                             : text::cut_route_line(settings_.file, route,
+                                                    settings_.capacity));
 }
 
 }  // namespace driver

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "convert/track_observer.h"
-#include "driver/text/summary.h"
+#include "text/summary.h"
 
 namespace driver {
 
@@ -52,7 +52,7 @@ class ConversionMessages : public convert::TrackObserver {
   void route_done(const convert::RouteOutcome& route) override;
 
   // What the routes told so far became.
-  const ConversionTotals& totals() const { return totals_; }
+  const text::ConversionTotals& totals() const { return totals_; }
 
  private:
   const Settings settings_;
@@ -60,7 +60,7 @@ class ConversionMessages : public convert::TrackObserver {
   bool holding_ = false;
   bool heading_printed_ = false;
   uint64_t held_ = 0;  // limit messages not printed yet
-  ConversionTotals totals_;
+  text::ConversionTotals totals_;
 };
 
 }  // namespace driver

@@ -7,21 +7,21 @@
 
 #include "driver/command_line.h"
 #include "driver/platform/file_names.h"
-#include "driver/text/diagnostics.h"
+#include "text/diagnostics.h"
 
 namespace driver {
 
 FileReport unmatched_pattern(const std::string& pattern) {
   FileReport report;
-  report.outcome = Outcome::cant_open_input;
+  report.outcome = text::Outcome::cant_open_input;
   report.what = pattern;
-  report.why = no_match_reason();
+  report.why = text::no_match_reason();
   return report;
 }
 
 FileReport cant_open_input(const std::string& name, std::error_code error) {
   FileReport report;
-  report.outcome = Outcome::cant_open_input;
+  report.outcome = text::Outcome::cant_open_input;
   report.what = name;
   report.why = error.message();
   report.hint = input_name_hint(name);
@@ -38,7 +38,7 @@ std::string input_name_hint(const std::string& name) {
       std::filesystem::is_directory(status)) {
     return {};
   }
-  return dot_in_folder_hint(meant);
+  return text::dot_in_folder_hint(meant);
 }
 
 FileReport run_guarded(const std::string& what,
@@ -48,11 +48,11 @@ FileReport run_guarded(const std::string& what,
   try {
     return work();
   } catch (const std::bad_alloc&) {
-    failed.outcome = Outcome::out_of_memory;
+    failed.outcome = text::Outcome::out_of_memory;
   } catch (const std::length_error&) {
-    failed.outcome = Outcome::out_of_memory;
+    failed.outcome = text::Outcome::out_of_memory;
   } catch (const std::exception& error) {
-    failed.outcome = Outcome::unexpected_error;
+    failed.outcome = text::Outcome::unexpected_error;
     failed.why = error.what();
   }
   return failed;
@@ -60,17 +60,18 @@ FileReport run_guarded(const std::string& what,
 
 void report_warnings(const FileReport& report, std::ostream& err) {
   for (const FileReport::Warning& warning : report.warnings) {
-    err << diagnostic(warning.what, warning.why);
+    err << text::diagnostic(warning.what, warning.why);
   }
 }
 
 void report_failure(const FileReport& report, std::ostream& out,
                     std::ostream& err, bool named) {
-  out << failure_message(report.outcome, report.why, report.what, named);
-  if (report.outcome != Outcome::unexpected_error && !report.why.empty()) {
-    err << diagnostic(report.what, report.why);
+  out << text::failure_message(report.outcome, report.why, report.what, named);
+  if (report.outcome != text::Outcome::unexpected_error &&
+      !report.why.empty()) {
+    err << text::diagnostic(report.what, report.why);
   }
-  if (!report.hint.empty()) err << diagnostic(report.what, report.hint);
+  if (!report.hint.empty()) err << text::diagnostic(report.what, report.hint);
 }
 
 }  // namespace driver

@@ -10,12 +10,12 @@
 #include <system_error>
 #include <vector>
 
-#include "driver/text/messages.h"
+#include "text/messages.h"
 
 namespace driver {
 
 struct FileReport {
-  Outcome outcome = Outcome::ok;
+  text::Outcome outcome = text::Outcome::ok;
   std::string what;  // the name that a diagnostic gives
   // The diagnostic's reason, or for an unexpected error what went wrong;
   // empty for none.
@@ -38,7 +38,7 @@ struct FileReport {
   // none.
   std::string hint;
 
-  bool ok() const { return outcome == Outcome::ok; }
+  bool ok() const { return outcome == text::Outcome::ok; }
 };
 
 // The report of a wildcard pattern that matched no file: its input can't

@@ -11,10 +11,10 @@
 #include "driver/list_files.h"
 #include "driver/output_file.h"
 #include "driver/platform/file_names.h"
-#include "driver/text/diagnostics.h"
-#include "driver/text/messages.h"
-#include "driver/text/summary.h"
 #include "io/threaded_sink.h"
+#include "text/diagnostics.h"
+#include "text/messages.h"
+#include "text/summary.h"
 
 namespace driver {
 
@@ -77,7 +77,7 @@ FileReport convert_file(const Job& job, const convert::TrackOptions& options,
   }
   OutputFile output(files);
   if (!output.open(*job.output, input.identity(), input_path)) {
-    report.outcome = Outcome::cant_open_output;
+    report.outcome = text::Outcome::cant_open_output;
     report.what = output.open_failure_name();
     report.why = output.failure();
     return report;
@@ -94,12 +94,13 @@ FileReport convert_file(const Job& job, const convert::TrackOptions& options,
   input.close();
   if (!result.ok()) {
     output.discard();
-    report.outcome = outcome_of(result.status);
+    report.outcome = text::outcome_of(result.status);
     if (result.status == convert::Status::write_error) {
       report.what = output.name();
-      report.why = write_error_reason(output.error());
+      report.why = text::write_error_reason(output.error());
     } else {
-      report.why = failure_reason(result.status, result.failure, input.error());
+      report.why =
+          text::failure_reason(result.status, result.failure, input.error());
     }
     return report;
   }
@@ -111,13 +112,13 @@ FileReport convert_file(const Job& job, const convert::TrackOptions& options,
     case OutputFile::Commit::done:
       break;
     case OutputFile::Commit::left_alone:
-      report.outcome = Outcome::data_after_end;
-      report.why = data_after_end_reason(after_end);
+      report.outcome = text::Outcome::data_after_end;
+      report.why = text::data_after_end_reason(after_end);
       return report;
     case OutputFile::Commit::failed:
-      report.outcome = Outcome::write_error;
+      report.outcome = text::Outcome::write_error;
       report.what = output.name();
-      report.why = write_error_reason(output.error());
+      report.why = text::write_error_reason(output.error());
       return report;
   }
   report.what = output.name();
@@ -128,12 +129,14 @@ FileReport convert_file(const Job& job, const convert::TrackOptions& options,
   // Converted to another name, what follows the end record is not copied,
   // as it never was; a person may not know it is there.
   if (after_end != 0) {
-    report.warnings.push_back({job.input, bytes_not_copied_warning(after_end)});
+    report.warnings.push_back(
+        {job.input, text::bytes_not_copied_warning(after_end)});
   }
   // A named output that got no ".gdb" for a '.' in its folder.
   const Replace* named = std::get_if<Replace>(&*job.output);
   if (named && dot_only_in_folder(named->path)) {
-    report.warnings.push_back({output.name(), written_without_gdb_warning()});
+    report.warnings.push_back(
+        {output.name(), text::written_without_gdb_warning()});
   }
   return report;
 }
@@ -162,7 +165,7 @@ int run_jobs(const std::vector<Job>& jobs, const CommandLine& command_line,
              const Environment& environment) {
   const bool quiet = command_line.quiet;
   const bool verbose = command_line.verbose && !quiet;
-  int status = EXIT_OK;
+  int status = text::EXIT_OK;
   SeenInputs seen;
   bool batch_run = false;
   uint64_t converted = 0;
@@ -184,7 +187,7 @@ int run_jobs(const std::vector<Job>& jobs, const CommandLine& command_line,
     // before the first of them.
     settings.file =
         batch || listing ? job.input : std::get<Replace>(*job.output).path;
-    if (batch) settings.heading = batch_heading(job.input);
+    if (batch) settings.heading = text::batch_heading(job.input);
     settings.capacity = command_line.options.capacity;
     settings.once_per_route = environment.terminal;
     settings.verbose = verbose;
@@ -207,31 +210,31 @@ int run_jobs(const std::vector<Job>& jobs, const CommandLine& command_line,
               });
     if (!report.same_as.empty()) {
       ++repeated;
-      if (!quiet) out << same_file_line(job.input, report.same_as);
+      if (!quiet) out << text::same_file_line(job.input, report.same_as);
       continue;
     }
     if (batch && (!report.ok() || !quiet)) {
-      out << batch_line(job.input, report.output);
+      out << text::batch_line(job.input, report.output);
     }
     messages.release();
     if (!report.ok()) {
       ++failed;
       report_failure(report, out, err, listing);
-      status = report_of(report.outcome).exit_status;
+      status = text::report_of(report.outcome).exit_status;
     } else if (!listing) {
       ++converted;
       if (quiet) continue;
       report_warnings(report, err);
       if (verbose || environment.error_terminal) {
         // In a batch on one terminal, the line above names the files.
-        err << file_summary(job.input, report.output, messages.totals(),
-                            !(batch && environment.same_terminal));
+        err << text::file_summary(job.input, report.output, messages.totals(),
+                                  !(batch && environment.same_terminal));
       }
-      out << report_of(report.outcome).message;
+      out << text::report_of(report.outcome).message;
     }
   }
   if (batch_run && jobs.size() > 1 && !quiet) {
-    err << batch_summary(jobs.size(), converted, failed, repeated);
+    err << text::batch_summary(jobs.size(), converted, failed, repeated);
   }
   return status;
 }

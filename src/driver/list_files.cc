@@ -2,9 +2,9 @@
 
 #include "driver/input_file.h"
 #include "driver/platform/file_names.h"
-#include "driver/text/diagnostics.h"
-#include "driver/text/listing.h"
-#include "driver/text/messages.h"
+#include "text/diagnostics.h"
+#include "text/listing.h"
+#include "text/messages.h"
 
 namespace driver {
 
@@ -17,13 +17,13 @@ class RowPrinter : public convert::ListingObserver {
       : out_(out), name_(name), verbose_(verbose) {}
 
   void begin(gdb::GdbVersion version) override {
-    if (out_) *out_ << listing_heading(name_, version);
+    if (out_) *out_ << text::listing_heading(name_, version);
   }
 
   void record(const convert::RecordEntry& entry) override {
     if (!out_) return;
-    *out_ << listing_row(entry);
-    if (verbose_) *out_ << listing_details(entry);
+    *out_ << text::listing_row(entry);
+    if (verbose_) *out_ << text::listing_details(entry);
   }
 
  private:
@@ -46,15 +46,16 @@ FileReport list_file(const std::string& name,
   convert::ListingTotals totals;
   convert::Result result = convert::list_stream(reader, options, rows, totals);
   if (!result.ok()) {
-    report.outcome = outcome_of(result.status);
-    report.why = failure_reason(result.status, result.failure, input.error());
+    report.outcome = text::outcome_of(result.status);
+    report.why =
+        text::failure_reason(result.status, result.failure, input.error());
     return report;
   }
   if (quiet) return report;
-  out << totals_line(totals);
+  out << text::totals_line(totals);
   std::optional<uint64_t> size = input.regular_size();
   if (size && *size > totals.end) {
-    out << unread_bytes_line(*size - totals.end);
+    out << text::unread_bytes_line(*size - totals.end);
   }
   return report;
 }

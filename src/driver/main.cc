@@ -4,8 +4,8 @@
 #include "driver/platform/console.h"
 #include "driver/run.h"
 #include "driver/standard_output.h"
-#include "driver/text/diagnostics.h"
-#include "driver/text/messages.h"
+#include "text/diagnostics.h"
+#include "text/messages.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -55,9 +55,9 @@ int run_tool(int argc, const char* const* argv) {
   std::cout.rdbuf(own);
   if (const std::error_code error = standard_output.error()) {
     if (error != std::errc::broken_pipe) {
-      std::cerr << driver::diagnostic(driver::STANDARD_OUTPUT, error.message());
+      std::cerr << text::diagnostic(text::STANDARD_OUTPUT, error.message());
     }
-    if (status == driver::EXIT_OK) status = driver::EXIT_FAILED;
+    if (status == text::EXIT_OK) status = text::EXIT_FAILED;
   }
   std::cerr.flush();
   return status;

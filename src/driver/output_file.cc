@@ -6,7 +6,7 @@
 
 #include "driver/batch_names.h"
 #include "driver/platform/file_names.h"
-#include "driver/text/diagnostics.h"
+#include "text/diagnostics.h"
 
 namespace driver {
 
@@ -51,7 +51,7 @@ bool OutputFile::open_replace(const Replace& replace) {
       break;
     case LinkTarget::Kind::dangling:
       return fail(std::make_error_code(std::errc::no_such_file_or_directory),
-                  dangling_link_reason());
+                  text::dangling_link_reason());
     case LinkTarget::Kind::failed:
       return fail(link.error);
   }
@@ -68,7 +68,7 @@ bool OutputFile::open_replace(const Replace& replace) {
   if (link.identity && (info.type == FileInfo::Type::none ||
                         !(info.identity == *link.identity))) {
     return fail(std::make_error_code(std::errc::resource_unavailable_try_again),
-                link_changed_reason());
+                text::link_changed_reason());
   }
   switch (info.type) {
     case FileInfo::Type::directory:
@@ -82,7 +82,7 @@ bool OutputFile::open_replace(const Replace& replace) {
       // writer would be the tool itself.
       if (input_ && *input_ == info.identity) {
         return fail(std::make_error_code(std::errc::invalid_argument),
-                    input_not_regular_reason());
+                    text::input_not_regular_reason());
       }
       if (std::error_code error =
               files_.open(folder_, file_name_, "wb", direct_)) {
@@ -102,7 +102,8 @@ bool OutputFile::open_replace(const Replace& replace) {
       }
       const std::error_code unread = files_.read_attributes(probe, attributes_);
       files_.close(probe);
-      if (unread) return fail(unread, attributes_unreadable_reason(unread));
+      if (unread)
+        return fail(unread, text::attributes_unreadable_reason(unread));
       replaced_ = info.identity;
       break;
     }
@@ -128,13 +129,13 @@ bool OutputFile::keep_owner(const FileInfo& old) {
   if (now.owner != old.owner) {
     if (std::error_code error =
             files_.set_owner(temporary_->stream(), old.owner, -1)) {
-      return fail(error, owner_not_kept_reason(old.owner, error));
+      return fail(error, text::owner_not_kept_reason(old.owner, error));
     }
   }
   if (now.group != old.group) {
     if (std::error_code error =
             files_.set_owner(temporary_->stream(), -1, old.group)) {
-      not_kept_.push_back({group_item(old.group), error});
+      not_kept_.push_back({text::group_item(old.group), error});
     }
   }
   return true;
@@ -148,7 +149,7 @@ bool OutputFile::open_folder(const fs::path& path) {
   // there could never be removed.
   if (folder_.append_only) {
     return fail(std::make_error_code(std::errc::operation_not_permitted),
-                append_only_folder_reason());
+                text::append_only_folder_reason());
   }
   return true;
 }
@@ -170,12 +171,12 @@ std::string OutputFile::failure() const {
 std::vector<std::string> OutputFile::warnings() const {
   std::vector<std::string> lines;
   for (const NotKept& item : not_kept_) {
-    lines.push_back(not_kept_warning(item.what, item.why));
+    lines.push_back(text::not_kept_warning(item.what, item.why));
   }
   if (folder_not_opened_) {
-    lines.push_back(folder_not_opened_warning(*folder_not_opened_));
+    lines.push_back(text::folder_not_opened_warning(*folder_not_opened_));
   } else if (folder_sync_error_) {
-    lines.push_back(folder_not_synced_warning(folder_sync_error_));
+    lines.push_back(text::folder_not_synced_warning(folder_sync_error_));
   }
   return lines;
 }
@@ -268,7 +269,7 @@ bool OutputFile::finish_contents(std::FILE* file) {
       now.mode != final_mode_) {
     const std::error_code error = files_.set_mode(file, final_mode_);
     if (error && replaced_) {
-      not_kept_.push_back({mode_item(final_mode_), error});
+      not_kept_.push_back({text::mode_item(final_mode_), error});
     }
   }
   // The attributes after the mode and the contents, which may take some of

@@ -6,8 +6,8 @@
 #include "driver/command_line.h"
 #include "driver/platform/console.h"
 #include "driver/platform/file_names.h"
-#include "driver/text/diagnostics.h"
-#include "driver/text/messages.h"
+#include "text/diagnostics.h"
+#include "text/messages.h"
 
 namespace driver {
 
@@ -25,27 +25,27 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out,
       !std::filesystem::is_directory(path_from_utf8(command_line.out_dir),
                                      error)) {
     command_line.request = Request::usage_error;
-    command_line.problem = not_a_folder(command_line.out_dir);
+    command_line.problem = text::not_a_folder(command_line.out_dir);
   }
   switch (command_line.request) {
     case Request::help:
-      out << USAGE_MESSAGE << help_options();
-      return EXIT_OK;
+      out << text::USAGE_MESSAGE << text::help_options();
+      return text::EXIT_OK;
     case Request::version:
-      out << version_line();
-      return EXIT_OK;
+      out << text::version_line();
+      return text::EXIT_OK;
     case Request::usage_error: {
       // A double-click: what the tool does, and how to use it.
       if (environment.explorer_start && command_line.problem.empty()) {
-        out << EXPLORER_INTRODUCTION;
-        return EXIT_OK;
+        out << text::EXPLORER_INTRODUCTION;
+        return text::EXIT_OK;
       }
       // The problem and the usage line on standard output, where scripts
       // find them; where to read more on standard error.
       out << command_line.problem;
-      Report report = report_of(Outcome::usage_error);
+      text::Report report = text::report_of(text::Outcome::usage_error);
       out << report.message;
-      err << TRY_HELP_MESSAGE;
+      err << text::TRY_HELP_MESSAGE;
       return report.exit_status;
     }
     case Request::convert:
@@ -62,7 +62,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         const Environment& environment) {
   const int status = run_command_line(argc, argv, out, err, environment);
   if (environment.explorer_start) {
-    pause_for_enter(PRESS_ENTER_MESSAGE, out, err, environment.keyboard);
+    pause_for_enter(text::PRESS_ENTER_MESSAGE, out, err, environment.keyboard);
   }
   return status;
 }

@@ -14,9 +14,9 @@
 #include "driver/platform/file_names.h"
 #include "driver/platform/file_system.h"
 #include "driver/run.h"
-#include "driver/text/messages.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
+#include "text/messages.h"
 
 namespace driver {
 namespace {
@@ -91,14 +91,14 @@ TEST(Batch, EachFileConvertsAsTheTwoNameFormWouldAndFailuresGoOn) {
   const std::string trip = dir / "trip";
   const std::string bad = dir / "bad.gdb";
   const std::string year = dir / "trip.2024.gdb";
-  const std::string done = DONE_MESSAGE;
+  const std::string done = text::DONE_MESSAGE;
 
   Result r = run_tool({"--batch", trip, bad, dir / "missing", year});
-  EXPECT_EQ(r.status, EXIT_FAILED);
+  EXPECT_EQ(r.status, text::EXIT_FAILED);
   EXPECT_EQ(r.messages, trip + ".gdb -> " + (dir / "trip-track-2.gdb") + "\n" +
-                            done + bad + ":\n" + NOT_GDB_MESSAGE +
+                            done + bad + ":\n" + text::NOT_GDB_MESSAGE +
                             (dir / "missing.gdb") + ":\n" +
-                            CANT_OPEN_INPUT_MESSAGE + year + " -> " +
+                            text::CANT_OPEN_INPUT_MESSAGE + year + " -> " +
                             (dir / "trip.2024-track.gdb") + "\n" + done);
   EXPECT_NE(r.diagnostics.find(bad), std::string::npos);
   EXPECT_EQ(gdbtest::read_file(dir / "trip-track.gdb"), NOT_GDB);
@@ -113,7 +113,7 @@ TEST(Batch, EachFileConvertsAsTheTwoNameFormWouldAndFailuresGoOn) {
   // A second run takes the next free names, and converts the first run's
   // outputs as it is told to.
   r = run_tool({"--batch", trip, dir / "trip-track-2.gdb"});
-  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.status, text::EXIT_OK);
   EXPECT_EQ(r.messages, trip + ".gdb -> " + (dir / "trip-track-3.gdb") + "\n" +
                             done + (dir / "trip-track-2.gdb") + " -> " +
                             (dir / "trip-track-2-track.gdb") + "\n" + done);
@@ -126,18 +126,18 @@ TEST(Batch, OneNameAloneAndTwoNamesWithBatchAreInputsOnly) {
   gdbtest::write_file(dir / "b.gdb", TRIP);
   // Options apply to every file, wherever they stand.
   Result one = run_tool({dir / "a", "--keep-routes"});
-  EXPECT_EQ(one.status, EXIT_OK);
+  EXPECT_EQ(one.status, text::EXIT_OK);
   EXPECT_EQ(one.messages, (dir / "a.gdb") + " -> " + (dir / "a-track.gdb") +
-                              "\n" + DONE_MESSAGE);
+                              "\n" + text::DONE_MESSAGE);
   Result two = run_tool({"--batch", dir / "a", dir / "b", "-q"});
-  EXPECT_EQ(two.status, EXIT_OK);
+  EXPECT_EQ(two.status, text::EXIT_OK);
   EXPECT_EQ(two.messages, "");
   EXPECT_EQ(gdbtest::read_file(dir / "b.gdb"), TRIP);
   EXPECT_EQ(gdbtest::read_file(dir / "a-track-2.gdb"), TRACKS);
   EXPECT_EQ(gdbtest::read_file(dir / "b-track.gdb"), TRACKS);
   // The first run kept the routes, as the two-name form would have.
   EXPECT_EQ(run_tool({"--keep-routes", dir / "a", dir / "kept"}).status,
-            EXIT_OK);
+            text::EXIT_OK);
   EXPECT_EQ(gdbtest::read_file(dir / "a-track.gdb"),
             gdbtest::read_file(dir / "kept.gdb"));
   EXPECT_NE(gdbtest::read_file(dir / "a-track.gdb"), TRACKS);
@@ -166,10 +166,10 @@ TEST(Batch, OutDirHoldsTheOutputsAndMustBeAFolder) {
   gdbtest::write_file(dir / "trip.gdb", TRIP);
   fs::create_directory(dir.path() / "out");
   Result r = run_tool({"--out-dir", dir / "out", dir / "trip"});
-  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.status, text::EXIT_OK);
   EXPECT_EQ(gdbtest::read_file(dir / "out/trip-track.gdb"), TRACKS);
 
-  const std::string usage = USAGE_MESSAGE;
+  const std::string usage = text::USAGE_MESSAGE;
   struct Case {
     std::vector<std::string> arguments;
     std::string messages;
@@ -197,7 +197,7 @@ TEST(Batch, OutDirHoldsTheOutputsAndMustBeAFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.messages);
     Result refused = run_tool(c.arguments);
-    EXPECT_EQ(refused.status, EXIT_USAGE);
+    EXPECT_EQ(refused.status, text::EXIT_USAGE);
     EXPECT_EQ(refused.messages, c.messages);
     EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"trip.gdb", "out"}));
     EXPECT_EQ(listing(dir.path() / "out"),
@@ -252,9 +252,10 @@ TEST(Batch, ANameTakenMeanwhileIsNeverReplaced) {
     gdbtest::write_file(dir / "trip-track.gdb", NOT_GDB);
     RacedNames calls(3, named);
     Result r = run_tool({dir / "trip"}, calls);
-    EXPECT_EQ(r.status, EXIT_OK);
+    EXPECT_EQ(r.status, text::EXIT_OK);
     EXPECT_EQ(r.messages, (dir / "trip.gdb") + " -> " +
-                              (dir / "trip-track-4.gdb") + "\n" + DONE_MESSAGE);
+                              (dir / "trip-track-4.gdb") + "\n" +
+                              text::DONE_MESSAGE);
     EXPECT_EQ(calls.tried,
               (std::vector<fs::path>{"trip-track.gdb", "trip-track-2.gdb",
                                      "trip-track-3.gdb", "trip-track-4.gdb"}));
@@ -275,10 +276,10 @@ TEST(Batch, AnOutputThatCantBeNamedLeavesNothing) {
     gdbtest::write_file(dir / "copy.gdb", TRIP);
     RacedNames calls(0, named, EACCES);
     Result r = run_tool({"--batch", dir / "trip", dir / "copy"}, calls);
-    EXPECT_EQ(r.status, EXIT_FAILED);
-    EXPECT_EQ(r.messages, (dir / "trip.gdb") + ":\n" +
-                              CANT_WRITE_OUTPUT_MESSAGE + (dir / "copy.gdb") +
-                              ":\n" + CANT_WRITE_OUTPUT_MESSAGE);
+    EXPECT_EQ(r.status, text::EXIT_FAILED);
+    EXPECT_EQ(r.messages,
+              (dir / "trip.gdb") + ":\n" + text::CANT_WRITE_OUTPUT_MESSAGE +
+                  (dir / "copy.gdb") + ":\n" + text::CANT_WRITE_OUTPUT_MESSAGE);
     EXPECT_EQ(calls.tried.size(), 2u);
     EXPECT_EQ(listing(dir.path()),
               (std::set<std::string>{"trip.gdb", "copy.gdb"}));
@@ -308,9 +309,9 @@ TEST(Explorer, ADoubleClickExplainsAndWaitsForEnter) {
        std::vector<std::vector<std::string>>{{}, {"--simplify"}}) {
     std::istringstream keyboard("\nnot read");
     Result r = run_started(true, options, keyboard);
-    EXPECT_EQ(r.status, EXIT_OK);
-    EXPECT_EQ(r.messages,
-              std::string(EXPLORER_INTRODUCTION) + PRESS_ENTER_MESSAGE);
+    EXPECT_EQ(r.status, text::EXIT_OK);
+    EXPECT_EQ(r.messages, std::string(text::EXPLORER_INTRODUCTION) +
+                              text::PRESS_ENTER_MESSAGE);
     // An introduction, not a usage error: no pointer to the help.
     EXPECT_EQ(r.diagnostics, "");
     std::string rest;
@@ -327,17 +328,17 @@ TEST(Explorer, DroppedFilesAreAllInputsWithTheShortcutsOptions) {
   ASSERT_EQ(run_tool({"--max-points", "2", "--simplify", dir / "a.gdb",
                       dir / "simplified.gdb"})
                 .status,
-            EXIT_OK);
+            text::EXIT_OK);
   std::istringstream keyboard("\n");
   Result r = run_started(
       true, {"--max-points", "2", "--simplify", dir / "a.gdb", dir / "b.gdb"},
       keyboard);
-  EXPECT_EQ(r.status, EXIT_OK);
-  const std::string done = DONE_MESSAGE;
+  EXPECT_EQ(r.status, text::EXIT_OK);
+  const std::string done = text::DONE_MESSAGE;
   EXPECT_EQ(r.messages, (dir / "a.gdb") + " -> " + (dir / "a-track.gdb") +
                             "\n" + done + (dir / "b.gdb") + " -> " +
                             (dir / "b-track.gdb") + "\n" + done +
-                            PRESS_ENTER_MESSAGE);
+                            text::PRESS_ENTER_MESSAGE);
   EXPECT_EQ(gdbtest::read_file(dir / "b.gdb"), TRIP);
   for (const char* output : {"a-track.gdb", "b-track.gdb"}) {
     EXPECT_EQ(gdbtest::read_file(dir / output),
@@ -347,9 +348,10 @@ TEST(Explorer, DroppedFilesAreAllInputsWithTheShortcutsOptions) {
   // A failure waits as well, to be read.
   std::istringstream enter("\n");
   Result refused = run_started(true, {"--bogus", dir / "a.gdb"}, enter);
-  EXPECT_EQ(refused.status, EXIT_USAGE);
+  EXPECT_EQ(refused.status, text::EXIT_USAGE);
   EXPECT_EQ(refused.messages, std::string("Unknown option '--bogus'\n") +
-                                  USAGE_MESSAGE + PRESS_ENTER_MESSAGE);
+                                  text::USAGE_MESSAGE +
+                                  text::PRESS_ENTER_MESSAGE);
 }
 
 #ifdef _WIN32
@@ -374,7 +376,7 @@ TEST(Explorer, NoOtherStartEverWaits) {
   for (const std::vector<std::string>& names : cases) {
     std::istringstream keyboard("typed\n");
     Result r = run_started(false, names, keyboard);
-    EXPECT_EQ(r.messages.find(PRESS_ENTER_MESSAGE), std::string::npos)
+    EXPECT_EQ(r.messages.find(text::PRESS_ENTER_MESSAGE), std::string::npos)
         << r.messages;
     std::string line;
     std::getline(keyboard, line);
@@ -431,8 +433,8 @@ TEST(Wildcards, ExpandedOnceSortedAndBeforeTheFirstConversion) {
                                              prefix + "zz* (unmatched)"}));
 
   Result r = run_tool({"--batch", "-q", prefix + "*.gdb", prefix + "zz*.gdb"});
-  EXPECT_EQ(r.status, EXIT_FAILED);
-  EXPECT_EQ(r.messages, prefix + "zz*.gdb:\n" + CANT_OPEN_INPUT_MESSAGE);
+  EXPECT_EQ(r.status, text::EXIT_FAILED);
+  EXPECT_EQ(r.messages, prefix + "zz*.gdb:\n" + text::CANT_OPEN_INPUT_MESSAGE);
   EXPECT_EQ(r.diagnostics, "rtetrk: " + prefix + "zz*.gdb: no file matches\n");
   // Three inputs, three outputs; none of the outputs converted again.
   EXPECT_EQ(listing(dir.path()),
@@ -441,10 +443,10 @@ TEST(Wildcards, ExpandedOnceSortedAndBeforeTheFirstConversion) {
                                    "b-track.gdb", "c-track.gdb"}));
   // The two-name form expands nothing.
   EXPECT_EQ(run_tool({prefix + "*.gdb", prefix + "out"}).messages,
-            CANT_OPEN_INPUT_MESSAGE);
+            text::CANT_OPEN_INPUT_MESSAGE);
   // A listing expands them as well.
   Result listed = run_tool({"--list", "-q", prefix + "?-track.gdb"});
-  EXPECT_EQ(listed.status, EXIT_OK);
+  EXPECT_EQ(listed.status, text::EXIT_OK);
   EXPECT_EQ(listed.messages, "");
 }
 #else
@@ -452,8 +454,8 @@ TEST(Wildcards, TheShellExpandsThemHere) {
   ScopedTempDir dir;
   gdbtest::write_file(dir / "trip.gdb", TRIP);
   Result r = run_tool({"--list", "-q", dir / "*.gdb"});
-  EXPECT_EQ(r.status, EXIT_FAILED);
-  EXPECT_EQ(r.messages, (dir / "*.gdb") + ": " + CANT_OPEN_INPUT_MESSAGE);
+  EXPECT_EQ(r.status, text::EXIT_FAILED);
+  EXPECT_EQ(r.messages, (dir / "*.gdb") + ": " + text::CANT_OPEN_INPUT_MESSAGE);
 }
 #endif
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/text/messages.h"
 #include "support/gdb_frames.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/tool_binary.h"
+#include "text/messages.h"
 #ifndef _WIN32
 #include <pty.h>
 #include <sys/wait.h>
@@ -79,8 +79,8 @@ Result run_tool(const ScopedTempDir& dir,
 TEST(Cli, ConvertsTheShippedExample) {
   ScopedTempDir dir;
   Result r = run_tool(dir, {RTETRK_EXAMPLE, "out"});
-  EXPECT_EQ(r.status, EXIT_OK);
-  EXPECT_EQ(r.stdout_text, DONE_MESSAGE);
+  EXPECT_EQ(r.status, text::EXIT_OK);
+  EXPECT_EQ(r.stdout_text, text::DONE_MESSAGE);
   EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"),
             gdbtest::example_file('m', true));
 }
@@ -98,12 +98,12 @@ TEST(Cli, GeneratedBenchmarkFilesConvert) {
     ASSERT_EQ(gdbtest::run_program(RTETRK_MAKE_BENCH_FILE,
                                    {profile, "l", "300K", "in.gdb"}, dir.path())
                   .status,
-              EXIT_OK);
+              text::EXIT_OK);
     Result r = run_tool(dir, {"in", "out"});
-    EXPECT_EQ(r.status, EXIT_OK);
+    EXPECT_EQ(r.status, text::EXIT_OK);
     // The routes file has a route over the point limit, whose messages
     // come first.
-    const std::string done = DONE_MESSAGE;
+    const std::string done = text::DONE_MESSAGE;
     ASSERT_GE(r.stdout_text.size(), done.size());
     EXPECT_EQ(r.stdout_text.substr(r.stdout_text.size() - done.size()), done);
     EXPECT_EQ(std::filesystem::file_size(dir / "in.gdb"), 300u * 1024);
@@ -128,12 +128,14 @@ TEST(Cli, ExitStatusesAndMessagesReachTheCaller) {
     std::string messages;
   };
   const Case cases[] = {
-      {{}, EXIT_USAGE, USAGE_MESSAGE},
-      {{"missing", "out"}, EXIT_FAILED, CANT_OPEN_INPUT_MESSAGE},
-      {{"--help"}, EXIT_OK, std::string(USAGE_MESSAGE) + help_options()},
+      {{}, text::EXIT_USAGE, text::USAGE_MESSAGE},
+      {{"missing", "out"}, text::EXIT_FAILED, text::CANT_OPEN_INPUT_MESSAGE},
+      {{"--help"},
+       text::EXIT_OK,
+       std::string(text::USAGE_MESSAGE) + text::help_options()},
       {{"--\x1B[31m"},
-       EXIT_USAGE,
-       std::string("Unknown option '--\\x1B[31m'\n") + USAGE_MESSAGE},
+       text::EXIT_USAGE,
+       std::string("Unknown option '--\\x1B[31m'\n") + text::USAGE_MESSAGE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments[0]);
@@ -170,8 +172,8 @@ TEST(Cli, FileNamesAreUsedAsGiven) {
     if (c.existing_output) gdbtest::write_file(dir / c.output_file, old_output);
 
     Result r = run_tool(dir, {c.input_argument, c.output_argument});
-    EXPECT_EQ(r.status, EXIT_OK);
-    EXPECT_EQ(r.stdout_text, DONE_MESSAGE);
+    EXPECT_EQ(r.status, text::EXIT_OK);
+    EXPECT_EQ(r.stdout_text, text::DONE_MESSAGE);
     EXPECT_EQ(gdbtest::read_file(dir / c.output_file),
               gdbtest::example_file('m', true));
     std::set<std::string> expected = {
@@ -224,7 +226,7 @@ TEST(Cli, CtrlCLeavesNoTemporaryBehind) {
     ASSERT_TRUE(tool.interrupt(RTETRK_PRESS_CTRL_C));
     std::optional<int> status = tool.wait(30000);
     ASSERT_TRUE(status) << "the tool did not stop";
-    EXPECT_NE(*status, EXIT_OK);
+    EXPECT_NE(*status, text::EXIT_OK);
   }
   CloseHandle(pipe);
   EXPECT_EQ(gdbtest::listing(dir.path()), std::set<std::string>{});
@@ -239,14 +241,14 @@ TEST(Cli, WindowsStartsOfADroppedFileAPatternAndSlashQuestionMark) {
   }
   // A dropped file comes as its whole path.
   Result dropped = run_tool(dir, {dir / "a.gdb"});
-  EXPECT_EQ(dropped.status, EXIT_OK);
-  EXPECT_EQ(
-      dropped.stdout_text,
-      (dir / "a.gdb") + " -> " + (dir / "a-track.gdb") + "\n" + DONE_MESSAGE);
+  EXPECT_EQ(dropped.status, text::EXIT_OK);
+  EXPECT_EQ(dropped.stdout_text, (dir / "a.gdb") + " -> " +
+                                     (dir / "a-track.gdb") + "\n" +
+                                     text::DONE_MESSAGE);
   fs::remove(dir.path() / "a-track.gdb");
   Result batch = run_tool(dir, {"--batch", "*.gdb"});
-  EXPECT_EQ(batch.status, EXIT_OK);
-  const std::string done = DONE_MESSAGE;
+  EXPECT_EQ(batch.status, text::EXIT_OK);
+  const std::string done = text::DONE_MESSAGE;
   EXPECT_EQ(batch.stdout_text, "a.gdb -> a-track.gdb\n" + done +
                                    "b.gdb -> b-track.gdb\n" + done +
                                    "c.gdb -> c-track.gdb\n" + done);
@@ -254,11 +256,11 @@ TEST(Cli, WindowsStartsOfADroppedFileAPatternAndSlashQuestionMark) {
   // The two-name form expands nothing, and neither does the C runtime: the
   // pattern reaches the tool as it was given.
   Result two = run_tool(dir, {"*.gdb", "out"});
-  EXPECT_EQ(two.status, EXIT_FAILED);
-  EXPECT_EQ(two.stdout_text, CANT_OPEN_INPUT_MESSAGE);
+  EXPECT_EQ(two.status, text::EXIT_FAILED);
+  EXPECT_EQ(two.stdout_text, text::CANT_OPEN_INPUT_MESSAGE);
   Result help = run_tool(dir, {"/?"});
-  EXPECT_EQ(help.status, EXIT_OK);
-  EXPECT_EQ(help.stdout_text, USAGE_MESSAGE + help_options());
+  EXPECT_EQ(help.status, text::EXIT_OK);
+  EXPECT_EQ(help.stdout_text, text::USAGE_MESSAGE + text::help_options());
 }
 
 // Started by a program, with redirected streams or a hidden console of its
@@ -267,13 +269,13 @@ TEST(Cli, WindowsStartsOfADroppedFileAPatternAndSlashQuestionMark) {
 TEST(Cli, StartsByAProgramNeverWait) {
   ScopedTempDir dir;
   Result redirected = run_tool(dir, {});
-  EXPECT_EQ(redirected.status, EXIT_USAGE);
-  EXPECT_EQ(redirected.stdout_text, USAGE_MESSAGE);
+  EXPECT_EQ(redirected.status, text::EXIT_USAGE);
+  EXPECT_EQ(redirected.stdout_text, text::USAGE_MESSAGE);
   // Were it waiting, it would wait on its console for good.
   gdbtest::ConsoleProgram hidden(tool_binary(), {}, dir.path().parent_path());
   std::optional<int> status = hidden.wait(20000);
   ASSERT_TRUE(status) << "the tool waited";
-  EXPECT_EQ(*status, EXIT_USAGE);
+  EXPECT_EQ(*status, text::EXIT_USAGE);
 }
 
 // Started by a console program, cmd, or its `start` that gives the tool a
@@ -294,8 +296,8 @@ TEST(Cli, TwoNamesFromAConsoleProgramAreAnInputAndAnOutput) {
     const std::string names = "\"" + a + "\" \"" + b + "\"";
     if (std::string(start) == "redirected") {
       Result r = run_tool(dir, {a, b});
-      EXPECT_EQ(r.status, EXIT_OK);
-      EXPECT_EQ(r.stdout_text, DONE_MESSAGE);
+      EXPECT_EQ(r.status, text::EXIT_OK);
+      EXPECT_EQ(r.stdout_text, text::DONE_MESSAGE);
     } else {
       // cmd strips the outer quotes of what follows /c. Started outside
       // `dir`, whose files a console may hold a little longer. Its status
@@ -355,7 +357,7 @@ TEST(Cli, PipeClosedByItsReaderFailsTheRunSilently) {
                  (c.end == PipeEnd::closed ? " closed" : " disconnected"));
     gdbtest::ClosedPipeResult r = gdbtest::run_with_closed_pipe(
         tool_binary(), c.arguments, dir.path(), c.read, c.end, 60000);
-    EXPECT_EQ(r.status, EXIT_FAILED);
+    EXPECT_EQ(r.status, text::EXIT_FAILED);
     // Standard error has the cut route's line alone, if any.
     EXPECT_EQ(r.errors.rfind(c.errors, 0), 0u) << r.errors;
     EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'),
@@ -390,19 +392,20 @@ TEST(Cli, SpecialInputsGiveTheirMessageAndNeverHang) {
     const char* message;
   };
   const Case cases[] = {
-      {"directory", Kind::directory, {}, CANT_OPEN_INPUT_MESSAGE},
-      {"empty file", Kind::file, {}, NOT_GDB_MESSAGE},
-      {"unreadable file", Kind::unreadable, preamble, CANT_OPEN_INPUT_MESSAGE},
-      {"/dev/null", Kind::dev_null, {}, NOT_GDB_MESSAGE},
-      {"FIFO closed at once", Kind::fifo, {}, NOT_GDB_MESSAGE},
+      {"directory", Kind::directory, {}, text::CANT_OPEN_INPUT_MESSAGE},
+      {"empty file", Kind::file, {}, text::NOT_GDB_MESSAGE},
+      {"unreadable file", Kind::unreadable, preamble,
+       text::CANT_OPEN_INPUT_MESSAGE},
+      {"/dev/null", Kind::dev_null, {}, text::NOT_GDB_MESSAGE},
+      {"FIFO closed at once", Kind::fifo, {}, text::NOT_GDB_MESSAGE},
       {"FIFO closed in the magic",
        Kind::fifo,
        {'M', 's', 'R'},
-       NOT_GDB_MESSAGE},
+       text::NOT_GDB_MESSAGE},
       {"FIFO closed in a record", Kind::fifo, part_of_record,
-       TRUNCATED_MESSAGE},
+       text::TRUNCATED_MESSAGE},
       {"FIFO with a whole file", Kind::fifo, gdbtest::example_file('k'),
-       DONE_MESSAGE},
+       text::DONE_MESSAGE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -435,8 +438,8 @@ TEST(Cli, SpecialInputsGiveTheirMessageAndNeverHang) {
         break;
     }
     Result r = run_shell(dir, command);
-    bool done = c.message == DONE_MESSAGE;
-    EXPECT_EQ(r.status, done ? EXIT_OK : EXIT_FAILED);
+    bool done = c.message == text::DONE_MESSAGE;
+    EXPECT_EQ(r.status, done ? text::EXIT_OK : text::EXIT_FAILED);
     EXPECT_EQ(r.stdout_text, c.message);
     EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"),
               done ? std::optional<Bytes>(gdbtest::example_file('k', true))
@@ -458,8 +461,8 @@ TEST(Cli, FailedWriteIsReportedAndLeavesTheOutputAlone) {
     gdbtest::write_file(dir / "in.gdb", input);
     if (existing) gdbtest::write_file(dir / "out.gdb", {'o', 'l', 'd'});
     Result r = run_shell(dir, "ulimit -f 64; \"$RTETRK\" in out");
-    EXPECT_EQ(r.status, EXIT_FAILED);
-    EXPECT_EQ(r.stdout_text, CANT_WRITE_OUTPUT_MESSAGE);
+    EXPECT_EQ(r.status, text::EXIT_FAILED);
+    EXPECT_EQ(r.stdout_text, text::CANT_WRITE_OUTPUT_MESSAGE);
     EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"),
               existing ? std::optional<Bytes>({'o', 'l', 'd'}) : std::nullopt);
     EXPECT_EQ(gdbtest::listing(dir.path()),
@@ -474,8 +477,8 @@ TEST(Cli, ReadErrorIsReportedAsSuch) {
   ScopedTempDir dir;
   std::filesystem::create_symlink("/proc/self/mem", dir.path() / "mem.gdb");
   Result r = run_shell(dir, "\"$RTETRK\" mem out");
-  EXPECT_EQ(r.status, EXIT_FAILED);
-  EXPECT_EQ(r.stdout_text, CANT_READ_INPUT_MESSAGE);
+  EXPECT_EQ(r.status, text::EXIT_FAILED);
+  EXPECT_EQ(r.stdout_text, text::CANT_READ_INPUT_MESSAGE);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.gdb"));
 }
 
@@ -535,8 +538,8 @@ TEST(Cli, OutputIsCheckedBeforeAnyInputIsRead) {
     wait $tool; status=$?
     kill $watchdog 2>/dev/null
     exit $status)");
-  EXPECT_EQ(r.status, EXIT_FAILED);
-  EXPECT_EQ(r.stdout_text, CANT_OPEN_OUTPUT_MESSAGE);
+  EXPECT_EQ(r.status, text::EXIT_FAILED);
+  EXPECT_EQ(r.stdout_text, text::CANT_OPEN_OUTPUT_MESSAGE);
 }
 
 // A FIFO's writer that holds it open after the last byte does not keep the
@@ -622,8 +625,8 @@ TEST(Cli, FifoAsInputAndOutputIsRefused) {
       wait $tool; status=$?
       kill $watchdog 2>/dev/null
       exit $status)sh");
-    EXPECT_EQ(r.status, EXIT_FAILED);
-    EXPECT_EQ(r.stdout_text, CANT_OPEN_OUTPUT_MESSAGE);
+    EXPECT_EQ(r.status, text::EXIT_FAILED);
+    EXPECT_EQ(r.stdout_text, text::CANT_OPEN_OUTPUT_MESSAGE);
     std::optional<Bytes> err = gdbtest::read_file(dir / "err");
     ASSERT_TRUE(err);
     EXPECT_NE(std::string(err->begin(), err->end()).find("it is the input"),
@@ -685,10 +688,10 @@ TEST(Cli, LimitMessageOncePerCutRouteOnATerminal) {
           .build();
   ScopedTempDir dir;
   gdbtest::write_file(dir / "in.gdb", input);
-  const std::string limit = ROUTE_POINT_LIMIT_MESSAGE;
+  const std::string limit = text::ROUTE_POINT_LIMIT_MESSAGE;
   auto [text, status] =
       run_on_terminal(dir, {"--max-points", "3", "in", "out"});
-  EXPECT_EQ(status, EXIT_OK);
+  EXPECT_EQ(status, text::EXIT_OK);
   // The limit messages on standard output, and the lines that name each
   // cut route on standard error, interleaved as they come, then the file's
   // summary.
@@ -703,12 +706,12 @@ TEST(Cli, LimitMessageOncePerCutRouteOnATerminal) {
                 "points; --split or --simplify keep them\n" +
                 "in.gdb -> out.gdb: 3 routes -> 3 tracks of 9 positions; 2 "
                 "routes cut, 10 link points dropped\n" +
-                DONE_MESSAGE);
+                text::DONE_MESSAGE);
   Result piped =
       run_shell(dir, "\"$RTETRK\" --max-points 3 in out2 2>/dev/null");
   std::string expected;
   for (int i = 0; i < 10; ++i) expected += limit;
-  EXPECT_EQ(piped.stdout_text, expected + DONE_MESSAGE);
+  EXPECT_EQ(piped.stdout_text, expected + text::DONE_MESSAGE);
 }
 
 // In a batch on a terminal, every line about a file, on either stream,
@@ -725,7 +728,7 @@ TEST(Cli, ABatchOnATerminalNamesEachFileBeforeItsLines) {
           .record('V', {0})
           .build());
   gdbtest::write_file(dir / "c.gdb", Bytes{'n', 'o', 't'});
-  const std::string limit = ROUTE_POINT_LIMIT_MESSAGE;
+  const std::string limit = text::ROUTE_POINT_LIMIT_MESSAGE;
   const std::string cut_line =
       "rtetrk: b.gdb: route \"Long\" cut to 5 positions: the track ends "
       "before the route does, without its last link point; --split or "
@@ -734,21 +737,22 @@ TEST(Cli, ABatchOnATerminalNamesEachFileBeforeItsLines) {
       "rtetrk: c.gdb: not a GDB file: it does not begin with \"MsRcf\"\n";
   auto [text, status] =
       run_on_terminal(dir, {"--max-points", "5", "--batch", "a", "b", "c"});
-  EXPECT_EQ(status, EXIT_FAILED);
+  EXPECT_EQ(status, text::EXIT_FAILED);
   EXPECT_EQ(text, std::string("a.gdb -> a-track.gdb\n") +
-                      "1 route -> 1 track of 5 positions\n" + DONE_MESSAGE +
-                      "b.gdb:\n" + cut_line + "b.gdb -> b-track.gdb\n" + limit +
+                      "1 route -> 1 track of 5 positions\n" +
+                      text::DONE_MESSAGE + "b.gdb:\n" + cut_line +
+                      "b.gdb -> b-track.gdb\n" + limit +
                       "1 route -> 1 track of 5 positions; 1 route cut, 1 "
                       "link point dropped\n" +
-                      DONE_MESSAGE + "c.gdb:\n" + NOT_GDB_MESSAGE + not_gdb +
-                      "3 files: 2 converted, 1 failed\n");
+                      text::DONE_MESSAGE + "c.gdb:\n" + text::NOT_GDB_MESSAGE +
+                      not_gdb + "3 files: 2 converted, 1 failed\n");
   // In a pipe, standard output is as it always was.
   Result piped =
       run_shell(dir, "\"$RTETRK\" --max-points 5 --batch a b c 2>/dev/null");
-  EXPECT_EQ(piped.stdout_text, std::string("a.gdb -> a-track-2.gdb\n") +
-                                   DONE_MESSAGE + "b.gdb -> b-track-2.gdb\n" +
-                                   limit + DONE_MESSAGE + "c.gdb:\n" +
-                                   NOT_GDB_MESSAGE);
+  EXPECT_EQ(piped.stdout_text,
+            std::string("a.gdb -> a-track-2.gdb\n") + text::DONE_MESSAGE +
+                "b.gdb -> b-track-2.gdb\n" + limit + text::DONE_MESSAGE +
+                "c.gdb:\n" + text::NOT_GDB_MESSAGE);
 }
 
 // Standard output that can't be written (a full disk) fails every kind of
@@ -764,7 +768,7 @@ TEST(Cli, UnwritableStandardOutputFailsTheRun) {
                                   " >/dev/full 2>err.txt; status=$?; "
                                   "cat err.txt; exit $status");
     const bool quiet = arguments[1] == 'q';
-    EXPECT_EQ(r.status, quiet ? EXIT_OK : EXIT_FAILED);
+    EXPECT_EQ(r.status, quiet ? text::EXIT_OK : text::EXIT_FAILED);
     EXPECT_EQ(
         r.stdout_text,
         quiet ? "" : "rtetrk: standard output: No space left on device\n");
@@ -788,7 +792,7 @@ TEST(Cli, ClosedStandardOutputDoesNotStopTheConversion) {
   Result r = run_shell(dir,
                        "\"$RTETRK\" in out 2>err.txt | head -n 1 >/dev/null; "
                        "status=${PIPESTATUS[0]}; cat err.txt; exit $status");
-  EXPECT_EQ(r.status, EXIT_FAILED);
+  EXPECT_EQ(r.status, text::EXIT_FAILED);
   // Standard error has the cut route's line alone.
   EXPECT_EQ(r.stdout_text.find("standard output"), std::string::npos);
   EXPECT_EQ(r.stdout_text.rfind("rtetrk: out.gdb: route \"Long\" cut", 0), 0u);
@@ -824,8 +828,9 @@ TEST(Cli, RouteNameLargerThanMemoryFailsCleanly) {
   Result r = run_shell(dir,
                        "ulimit -v 24000; \"$RTETRK\" small small-out && "
                        "\"$RTETRK\" in out");
-  EXPECT_EQ(r.status, EXIT_FAILED);
-  EXPECT_EQ(r.stdout_text, std::string(DONE_MESSAGE) + OUT_OF_MEMORY_MESSAGE);
+  EXPECT_EQ(r.status, text::EXIT_FAILED);
+  EXPECT_EQ(r.stdout_text,
+            std::string(text::DONE_MESSAGE) + text::OUT_OF_MEMORY_MESSAGE);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.gdb"));
   EXPECT_EQ(gdbtest::listing(dir.path()),
             (std::set<std::string>{"in.gdb", "small.gdb", "small-out.gdb"}));
@@ -833,7 +838,7 @@ TEST(Cli, RouteNameLargerThanMemoryFailsCleanly) {
   // The listing keeps only the name's first bytes: it needs no more memory
   // for it, and goes on to the next file. With -v it shows all it keeps.
   r = run_shell(dir, "ulimit -v 24000; \"$RTETRK\" --list -v in small");
-  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.status, text::EXIT_OK);
   EXPECT_NE(r.stdout_text.find("\"" + std::string(200, 'N') + "\"..."),
             std::string::npos);
 }

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/text/messages.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/tool_binary.h"
+#include "text/messages.h"
 
 namespace driver {
 namespace {
@@ -62,7 +62,7 @@ Words help_options() {
   gdbtest::ScopedTempDir dir;
   gdbtest::ProcessResult r =
       gdbtest::run_program(tool_binary(), {"--help"}, dir.path());
-  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.status, text::EXIT_OK);
   Words options;
   std::istringstream in(r.output);
   for (std::string line; std::getline(in, line);) {
@@ -147,10 +147,12 @@ std::vector<std::vector<std::string>> readme_first_column(
 Words printed_messages() {
   Words messages;
   for (std::string message :
-       {DONE_MESSAGE, ROUTE_POINT_LIMIT_MESSAGE, USAGE_MESSAGE,
-        CANT_OPEN_INPUT_MESSAGE, CANT_OPEN_OUTPUT_MESSAGE, NOT_GDB_MESSAGE,
-        TRUNCATED_MESSAGE, CANT_READ_INPUT_MESSAGE, OUT_OF_MEMORY_MESSAGE,
-        CANT_WRITE_OUTPUT_MESSAGE, DATA_AFTER_END_MESSAGE}) {
+       {text::DONE_MESSAGE, text::ROUTE_POINT_LIMIT_MESSAGE,
+        text::USAGE_MESSAGE, text::CANT_OPEN_INPUT_MESSAGE,
+        text::CANT_OPEN_OUTPUT_MESSAGE, text::NOT_GDB_MESSAGE,
+        text::TRUNCATED_MESSAGE, text::CANT_READ_INPUT_MESSAGE,
+        text::OUT_OF_MEMORY_MESSAGE, text::CANT_WRITE_OUTPUT_MESSAGE,
+        text::DATA_AFTER_END_MESSAGE}) {
     messages.insert(message.substr(0, message.find('\n')));
   }
   return messages;
@@ -185,7 +187,7 @@ TEST(Documentation, HelpNamesTheManualThatIsThere) {
   gdbtest::ScopedTempDir dir;
   gdbtest::ProcessResult r =
       gdbtest::run_program(tool_binary(), {"--help"}, dir.path());
-  ASSERT_EQ(r.status, EXIT_OK);
+  ASSERT_EQ(r.status, text::EXIT_OK);
   std::string help = r.output;
   while (!help.empty() && (help.back() == '\n' || help.back() == '\r')) {
     help.pop_back();

@@ -21,13 +21,13 @@
 #include "driver/platform/file_system.h"
 #include "driver/platform/temporary_file.h"
 #include "driver/run.h"
-#include "driver/text/messages.h"
 #include "support/gdb_builder.h"
 #include "support/memory_sink.h"
 #include "support/process.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "support/tool_binary.h"
+#include "text/messages.h"
 
 #ifdef __linux__
 #include "support/shell.h"
@@ -162,8 +162,8 @@ TEST(DurableOutput, ReplacedFileIsSyncedBeforeItsRenameAndItsDirectoryAfter) {
     if (c.existing) gdbtest::write_file(dir / "out.gdb", OLD_OUTPUT);
     WatchedCalls calls;
     Result r = run_tool(dir / "trip", dir / c.output, calls);
-    EXPECT_EQ(r.status, EXIT_OK);
-    EXPECT_EQ(r.messages, DONE_MESSAGE);
+    EXPECT_EQ(r.status, text::EXIT_OK);
+    EXPECT_EQ(r.messages, text::DONE_MESSAGE);
     EXPECT_EQ(calls.calls(), placing_calls(dir.path(), c.durable));
     const bool durable = c.durable;
     EXPECT_EQ(calls.write_through(), durable);
@@ -198,7 +198,7 @@ TEST(DurableOutput, LargeOutputIsWholeBeforeItIsSynced) {
 
   WatchedCalls calls;
   Result r = run_tool(dir / "big", dir / "out", calls);
-  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.status, text::EXIT_OK);
   EXPECT_EQ(calls.calls(), placing_calls(dir.path(), true));
   EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), expected.bytes());
 }
@@ -226,15 +226,15 @@ TEST(DurableOutput, FailedCallIsAWriteFailureMadeOnce) {
       WatchedCalls calls(failing);
       Result r = run_tool(dir / "trip", dir / output, calls);
       if (in_place_already) {
-        EXPECT_EQ(r.status, EXIT_OK);
-        EXPECT_EQ(r.messages, DONE_MESSAGE);
+        EXPECT_EQ(r.status, text::EXIT_OK);
+        EXPECT_EQ(r.messages, text::DONE_MESSAGE);
         EXPECT_NE(r.diagnostics.find("the new file is in place, but the "
                                      "folder could not be synced"),
                   std::string::npos)
             << r.diagnostics;
       } else {
-        EXPECT_EQ(r.status, EXIT_FAILED);
-        EXPECT_EQ(r.messages, CANT_WRITE_OUTPUT_MESSAGE);
+        EXPECT_EQ(r.status, text::EXIT_FAILED);
+        EXPECT_EQ(r.messages, text::CANT_WRITE_OUTPUT_MESSAGE);
       }
       // Nothing is tried again, and nothing follows the failed call.
       ASSERT_FALSE(calls.calls().empty());
@@ -282,7 +282,7 @@ std::vector<std::string> traced_calls(const fs::path& strace,
        // without it here.
        "-E", "ASAN_OPTIONS=detect_leaks=0", tool_binary(), input, output},
       dir.path());
-  EXPECT_EQ(r.status, EXIT_OK) << r.output;
+  EXPECT_EQ(r.status, text::EXIT_OK) << r.output;
   std::vector<std::string> calls;
   std::ifstream in(trace);
   for (std::string line; std::getline(in, line);) {
@@ -367,9 +367,9 @@ TEST(DurableOutput, FolderThatFailsToSyncAfterTheMoveIsAWarning) {
                "\"$RTETRK\" trip.gdb trip.gdb 2>err.txt; status=$?; "
                "cat err.txt; exit $status");
   if (r.status == 77) GTEST_SKIP() << "strace can't trace here";
-  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.status, text::EXIT_OK);
   EXPECT_EQ(r.stdout_text,
-            std::string(DONE_MESSAGE) +
+            std::string(text::DONE_MESSAGE) +
                 "rtetrk: trip.gdb: the new file is in place, but the folder "
                 "could not be synced, so it may not survive a crash of the "
                 "system: " +
@@ -393,7 +393,7 @@ TEST(DurableOutput, NamedTemporaryIsMovedOntoTheOutputAtOnce) {
       {"-f", "-o", trace.string(), "-E", "ASAN_OPTIONS=detect_leaks=0",
        tool_binary(), "trip.gdb", "trip.gdb"},
       dir.path());
-  ASSERT_EQ(r.status, EXIT_OK) << r.output;
+  ASSERT_EQ(r.status, text::EXIT_OK) << r.output;
   // Every call of the process that names the temporary, and the one after.
   std::ifstream in(trace);
   std::string pid, linked, next;

@@ -16,10 +16,10 @@
 #include <set>
 #include <string>
 
-#include "driver/text/messages.h"
 #include "support/gdb_builder.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
+#include "text/messages.h"
 
 namespace driver {
 namespace {
@@ -130,8 +130,8 @@ void convert_on(const Medium& medium) {
     const gdbtest::ShellResult run =
         gdbtest::shell(dir, std::string("cd mnt && \"$RTETRK\" ") +
                                 c.arguments + " 2>../err.txt");
-    EXPECT_EQ(run.status, EXIT_OK);
-    EXPECT_EQ(run.stdout_text, DONE_MESSAGE);
+    EXPECT_EQ(run.status, text::EXIT_OK);
+    EXPECT_EQ(run.stdout_text, text::DONE_MESSAGE);
     // Every file on the card has the card's owner and permissions: the
     // replacement loses nothing, and there is nothing to warn of.
     EXPECT_EQ(text_of(dir / "err.txt"), "");
@@ -158,9 +158,9 @@ void convert_on(const Medium& medium) {
       "2>>../err.txt; echo $?; \"$RTETRK\" Case.GDB CASE.gdb 2>>../err.txt; "
       "echo $?");
   // The second through a link to the card's folder.
-  EXPECT_EQ(spelled.stdout_text, std::string(DATA_AFTER_END_MESSAGE) + "1\n" +
-                                     DATA_AFTER_END_MESSAGE + "1\n" +
-                                     DONE_MESSAGE + "0\n");
+  EXPECT_EQ(spelled.stdout_text, std::string(text::DATA_AFTER_END_MESSAGE) +
+                                     "1\n" + text::DATA_AFTER_END_MESSAGE +
+                                     "1\n" + text::DONE_MESSAGE + "0\n");
   EXPECT_EQ(gdbtest::read_file(card + "/tail.gdb"), tail);
   EXPECT_EQ(gdbtest::read_file(card + "/case.gdb"), track);
   EXPECT_NE(text_of(dir / "err.txt").find("100 bytes after the end record"),
@@ -169,18 +169,18 @@ void convert_on(const Medium& medium) {
   // A batch takes new names without links or a rename that refuses to
   // replace, and never replaces a file. Another spelling of a name is the
   // same file, converted once.
-  const gdbtest::ShellResult batch = gdbtest::shell(
-      dir,
-      "cd mnt && rm -f case.gdb new.gdb old.gdb tail.gdb && "
-      "\"$RTETRK\" --batch in trip IN.GDB 2>../err.txt && "
-      "\"$RTETRK\" --batch in 2>>../err.txt");
-  EXPECT_EQ(batch.status, EXIT_OK) << text_of(dir / "err.txt");
+  const gdbtest::ShellResult batch =
+      gdbtest::shell(dir,
+                     "cd mnt && rm -f case.gdb new.gdb old.gdb tail.gdb && "
+                     "\"$RTETRK\" --batch in trip IN.GDB 2>../err.txt && "
+                     "\"$RTETRK\" --batch in 2>>../err.txt");
+  EXPECT_EQ(batch.status, text::EXIT_OK) << text_of(dir / "err.txt");
   EXPECT_EQ(batch.stdout_text,
-            std::string("in.gdb -> in-track.gdb\n") + DONE_MESSAGE +
-                "trip.gdb -> trip-track.gdb\n" + DONE_MESSAGE +
+            std::string("in.gdb -> in-track.gdb\n") + text::DONE_MESSAGE +
+                "trip.gdb -> trip-track.gdb\n" + text::DONE_MESSAGE +
                 "IN.GDB: the same file as in.gdb above, not converted "
                 "again\n" +
-                "in.gdb -> in-track-2.gdb\n" + DONE_MESSAGE);
+                "in.gdb -> in-track-2.gdb\n" + text::DONE_MESSAGE);
   EXPECT_EQ(gdbtest::listing(card),
             (std::set<std::string>{"in.gdb", "in-track.gdb", "in-track-2.gdb",
                                    "trip.gdb", "trip-track.gdb"}));

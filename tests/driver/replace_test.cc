@@ -14,10 +14,10 @@
 #include <sstream>
 #include <string>
 
-#include "driver/text/messages.h"
 #include "support/gdb_builder.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
+#include "text/messages.h"
 
 namespace driver {
 namespace {
@@ -42,36 +42,36 @@ struct Case {
 TEST(Replace, ReplacedFileKeepsEverythingButItsContents) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to set up owners";
   const Case cases[] = {
-      {"new output", "", "", "trip out", EXIT_OK, "stat -c '%u:%g %a' out.gdb",
-       "0:0 644\n"},
+      {"new output", "", "", "trip out", text::EXIT_OK,
+       "stat -c '%u:%g %a' out.gdb", "0:0 644\n"},
       {"in place, owner kept by root",
        "chown 1001:3000 trip.gdb && chmod 640 trip.gdb", "", "trip trip",
-       EXIT_OK, "stat -c '%u:%g %a' trip.gdb", "1001:3000 640\n"},
+       text::EXIT_OK, "stat -c '%u:%g %a' trip.gdb", "1001:3000 640\n"},
       {"private target",
        "cp trip.gdb out.gdb && chown 1001:1001 out.gdb && "
        "chmod 600 out.gdb",
-       "", "trip out", EXIT_OK, "stat -c '%u:%g %a' out.gdb",
+       "", "trip out", text::EXIT_OK, "stat -c '%u:%g %a' out.gdb",
        "1001:1001 600\n"},
       {"through a symbolic link",
        "mkdir real && cp trip.gdb real/out.gdb && chown 1001:1001 "
        "real/out.gdb && chmod 604 real/out.gdb && ln -s real/out.gdb link.gdb",
-       "", "trip link", EXIT_OK,
+       "", "trip link", text::EXIT_OK,
        "stat -c '%u:%g %a' real/out.gdb; [ -L link.gdb ] && echo link",
        "1001:1001 604\nlink\n"},
       {"hard link keeps the old contents",
-       "cp trip.gdb out.gdb && ln out.gdb other.gdb", "", "trip out", EXIT_OK,
-       "cmp -s other.gdb trip.gdb && echo old", "old\n"},
+       "cp trip.gdb out.gdb && ln out.gdb other.gdb", "", "trip out",
+       text::EXIT_OK, "cmp -s other.gdb trip.gdb && echo old", "old\n"},
       {"owner not keepable: left alone",
        "cp trip.gdb out.gdb && chown 1001:3000 out.gdb && chmod 666 out.gdb "
        "&& cp -p out.gdb before.gdb",
-       "1002", "trip out", EXIT_FAILED,
+       "1002", "trip out", text::EXIT_FAILED,
        "stat -c '%u:%g %a' out.gdb; cmp -s out.gdb before.gdb && echo "
        "untouched; grep -c 'belongs to user 1001' err.txt; ls -A | grep -c "
        "'^\\.rtetrk-'",
        "1001:3000 666\nuntouched\n1\n0\n"},
       {"group not keepable: a warning",
        "cp trip.gdb out.gdb && chown 1002:3000 out.gdb && chmod 660 out.gdb",
-       "1002", "trip out", EXIT_OK,
+       "1002", "trip out", text::EXIT_OK,
        "stat -c '%u:%g %a' out.gdb; grep -c 'group 3000 of the replaced file "
        "not kept' err.txt",
        "1002:1002 660\n1\n"},
@@ -79,32 +79,32 @@ TEST(Replace, ReplacedFileKeepsEverythingButItsContents) {
        "{ command -v setfacl >/dev/null || exit 77; } && cp trip.gdb out.gdb "
        "&& chmod 640 out.gdb && { setfacl -m u:1005:rw out.gdb || exit 77; } "
        "&& getfacl -cn out.gdb > acl.txt",
-       "", "trip out", EXIT_OK,
+       "", "trip out", text::EXIT_OK,
        "getfacl -cn out.gdb | cmp -s - acl.txt && echo same; stat -c %a "
        "out.gdb",
        "same\n660\n"},
       {"extended attribute",
        "{ command -v setfattr >/dev/null || exit 77; } && cp trip.gdb "
        "out.gdb && { setfattr -n user.note -v hello out.gdb || exit 77; }",
-       "", "trip out", EXIT_OK, "getfattr --only-values -n user.note out.gdb",
-       "hello"},
+       "", "trip out", text::EXIT_OK,
+       "getfattr --only-values -n user.note out.gdb", "hello"},
       // The mode is given before the attributes: a set-group-ID program's
       // ACL leaves its bits as they were.
       {"set-group-ID bit with an ACL",
        "{ command -v setfacl >/dev/null || exit 77; } && cp trip.gdb out.gdb "
        "&& chmod 2750 out.gdb && { setfacl -m u:1005:r out.gdb || exit 77; }",
-       "", "trip out", EXIT_OK,
+       "", "trip out", text::EXIT_OK,
        "stat -c %a out.gdb; getfacl -cn out.gdb | grep -c '^user:1005:r--'",
        "2750\n1\n"},
       {"link to nothing: not written through", "ln -s nowhere.gdb link.gdb", "",
-       "trip link", EXIT_FAILED,
+       "trip link", text::EXIT_FAILED,
        "[ -e nowhere.gdb ] || echo absent; grep -c 'does not exist, and is "
        "not written through' err.txt",
        "absent\n1\n"},
       {"append-only folder: nothing made in it",
        "mkdir kept && cp trip.gdb kept/out.gdb && cp trip.gdb before.gdb && "
        "{ chattr +a kept 2>/dev/null || exit 77; }",
-       "", "trip kept/out", EXIT_FAILED,
+       "", "trip kept/out", text::EXIT_FAILED,
        "chattr -a kept; ls -A kept; cmp -s kept/out.gdb before.gdb && echo "
        "untouched; grep -c 'append-only' err.txt",
        "out.gdb\nuntouched\n1\n"},
@@ -113,14 +113,14 @@ TEST(Replace, ReplacedFileKeepsEverythingButItsContents) {
       {"folder with a private default ACL",
        "mkdir acl && { setfacl -d -m u::rw,g::---,o::--- acl || exit 77; } "
        "&& (umask 022; touch acl/touched)",
-       "", "trip acl/out", EXIT_OK,
+       "", "trip acl/out", text::EXIT_OK,
        "stat -c %a acl/out.gdb acl/touched; getfacl -cn acl/touched | "
        "cmp - <(getfacl -cn acl/out.gdb) && echo same",
        "600\n600\nsame\n"},
       {"folder whose default ACL grants a group writing",
        "mkdir acl && { setfacl -d -m u::rw,g::r,g:3000:rw,m::rw,o::r acl || "
        "exit 77; } && (umask 077; touch acl/touched)",
-       "", "trip acl/out", EXIT_OK,
+       "", "trip acl/out", text::EXIT_OK,
        "stat -c %a acl/out.gdb; getfacl -cn acl/touched | cmp - <(getfacl "
        "-cn acl/out.gdb) && echo same",
        "664\nsame\n"},
@@ -146,7 +146,7 @@ TEST(Replace, ReplacedFileKeepsEverythingButItsContents) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.stdout_text.substr(run.stdout_text.find('\n') + 1),
               c.expected);
-    if (c.status == EXIT_OK) {
+    if (c.status == text::EXIT_OK) {
       const std::string output = std::string(c.run).substr(5);
       const fs::path converted = output == "link"
                                      ? dir.path() / "real/out.gdb"
@@ -230,9 +230,9 @@ TEST(ProtectedLinks, LinksThatTheSystemRefusesToFollowAreRefused) {
   if (r.status == 77) GTEST_SKIP() << "fs.protected_symlinks can't be set";
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.stdout_text,
-            std::string("cp refused\n") + CANT_OPEN_OUTPUT_MESSAGE + "1\n" +
-                CANT_OPEN_OUTPUT_MESSAGE + "1\n2\n" + CANT_OPEN_OUTPUT_MESSAGE +
-                "1\nsecret\nnothing made\n");
+            std::string("cp refused\n") + text::CANT_OPEN_OUTPUT_MESSAGE +
+                "1\n" + text::CANT_OPEN_OUTPUT_MESSAGE + "1\n2\n" +
+                text::CANT_OPEN_OUTPUT_MESSAGE + "1\nsecret\nnothing made\n");
 }
 
 // A script that converts the FIFO in.gdb, fed from trip.gdb, to
@@ -276,8 +276,8 @@ TEST(Replace, FolderRenamedDuringTheRunGetsTheOutput) {
   gdbtest::ShellResult r = gdbtest::shell(
       dir,
       "mkdir sub\n" + paused_conversion("sub", "mv sub moved", "ls -A moved"));
-  EXPECT_EQ(r.status, EXIT_OK);
-  EXPECT_EQ(r.stdout_text, std::string(DONE_MESSAGE) + "out.gdb\n");
+  EXPECT_EQ(r.status, text::EXIT_OK);
+  EXPECT_EQ(r.stdout_text, std::string(text::DONE_MESSAGE) + "out.gdb\n");
   EXPECT_EQ(gdbtest::read_file(dir / "moved/out.gdb"),
             gdbtest::example_file('m', true));
 }
@@ -300,9 +300,9 @@ TEST(Replace, TemporaryIsPrivateWhateverTheFoldersDefaultAcl) {
               "stat -c %a acl/out.gdb; getfacl -cn acl/out.gdb | grep "
               "'^mask::'"));
   if (r.status == 77) GTEST_SKIP() << "no ACLs here";
-  EXPECT_EQ(r.status, EXIT_OK);
-  EXPECT_EQ(r.stdout_text, std::string("600\nmask::---\n") + DONE_MESSAGE +
-                               "664\nmask::rw-\n");
+  EXPECT_EQ(r.status, text::EXIT_OK);
+  EXPECT_EQ(r.stdout_text, std::string("600\nmask::---\n") +
+                               text::DONE_MESSAGE + "664\nmask::rw-\n");
 }
 
 // An output path close to the system's limit (4090 bytes, a name of 9): the
@@ -324,7 +324,7 @@ TEST(Replace, OutputPathNearTheLimit) {
     [ ${#output} = 4090 ] || exit 3
     "$RTETRK" trip.gdb "$output" && cmp "$output" trip-track.gdb &&       [ "$(ls -A "$path")" = "$name.gdb" ])sh");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.stdout_text, DONE_MESSAGE);
+  EXPECT_EQ(r.stdout_text, text::DONE_MESSAGE);
 }
 
 }  // namespace

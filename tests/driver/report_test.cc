@@ -24,14 +24,14 @@
 #include "driver/file_report.h"
 #include "driver/list_files.h"
 #include "driver/platform/file_system.h"
-#include "driver/text/count.h"
-#include "driver/text/diagnostics.h"
-#include "driver/text/listing.h"
-#include "driver/text/messages.h"
-#include "driver/text/utf8.h"
 #include "gdb/le.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
+#include "text/count.h"
+#include "text/diagnostics.h"
+#include "text/listing.h"
+#include "text/messages.h"
+#include "text/utf8.h"
 
 namespace driver {
 namespace {
@@ -97,46 +97,47 @@ TEST(Report, DiagnosticsNameTheFileAndWhatWentWrong) {
        {},
        dir / "missing",
        out,
-       CANT_OPEN_INPUT_MESSAGE,
+       text::CANT_OPEN_INPUT_MESSAGE,
        "rtetrk: " + (dir / "missing.gdb") + ": " + no_such_file() + "\n"},
       {"input is a folder",
        {},
        dir / "folder",
        out,
-       CANT_OPEN_INPUT_MESSAGE,
+       text::CANT_OPEN_INPUT_MESSAGE,
        "rtetrk: " + (dir / "folder.gdb") + ": " +
            reason(std::errc::is_a_directory) + "\n"},
       {"output's folder missing", example, in, dir / "nowhere/out",
-       CANT_OPEN_OUTPUT_MESSAGE,
+       text::CANT_OPEN_OUTPUT_MESSAGE,
        "rtetrk: " + (dir / "nowhere/out.gdb") + ": " + no_such_file() + "\n"},
       {"not the magic",
        {'M', 's', 'R', 'c', 'X', 0},
        in,
        out,
-       NOT_GDB_MESSAGE,
+       text::NOT_GDB_MESSAGE,
        "rtetrk: " + (dir / "in.gdb") +
            ": not a GDB file: it does not begin with \"MsRcf\"\n"},
-      {"unknown version", wrong_version, in, out, NOT_GDB_MESSAGE,
+      {"unknown version", wrong_version, in, out, text::NOT_GDB_MESSAGE,
        "rtetrk: " + (dir / "in.gdb") +
            ": not a GDB file of a known version: version letter 'n' "
            "(supported: 'k', 'l', 'm')\n"},
       {"ends inside the preamble", Bytes(example.begin(), example.begin() + 14),
-       in, out, NOT_GDB_MESSAGE,
+       in, out, text::NOT_GDB_MESSAGE,
        "rtetrk: " + (dir / "in.gdb") +
            ": not a GDB file: it ends inside its preamble at byte 14\n"},
       {"ends inside a record",
        Bytes(example.begin(), example.begin() + preamble + 10), in, out,
-       TRUNCATED_MESSAGE,
+       text::TRUNCATED_MESSAGE,
        "rtetrk: " + (dir / "in.gdb") + ": record 1 at offset " +
            std::to_string(preamble) +
            " (type W, 29 bytes): the file ends inside this record, at byte " +
            std::to_string(preamble + 10) + "\n"},
       {"ends between records",
        Bytes(example.begin(), example.begin() + preamble + 34), in, out,
-       TRUNCATED_MESSAGE,
+       text::TRUNCATED_MESSAGE,
        "rtetrk: " + (dir / "in.gdb") +
            ": the file ends after 1 record, before its end record ('V')\n"},
-      {"route runs past its record", route_overrun, in, out, TRUNCATED_MESSAGE,
+      {"route runs past its record", route_overrun, in, out,
+       text::TRUNCATED_MESSAGE,
        "rtetrk: " + (dir / "in.gdb") + ": record 2 at offset " +
            std::to_string(route_offset) + " (type R, " + overrun_length +
            " bytes): the route's contents run past its length of " +
@@ -146,7 +147,7 @@ TEST(Report, DiagnosticsNameTheFileAndWhatWentWrong) {
     SCOPED_TRACE(c.what);
     if (!c.input.empty()) gdbtest::write_file(dir / "in.gdb", c.input);
     gdbtest::RunResult r = run_tool({c.input_name, c.output_name});
-    EXPECT_EQ(r.status, EXIT_FAILED);
+    EXPECT_EQ(r.status, text::EXIT_FAILED);
     EXPECT_EQ(r.messages, c.message);
     EXPECT_EQ(r.diagnostics, c.diagnostic);
     EXPECT_FALSE(fs::exists(dir.path() / "out.gdb"));
@@ -178,9 +179,9 @@ TEST(Report, EveryUsageErrorPointsToTheHelp) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem);
     gdbtest::RunResult r = run_tool(c.arguments);
-    EXPECT_EQ(r.status, EXIT_USAGE);
-    EXPECT_EQ(r.messages, c.problem + USAGE_MESSAGE);
-    EXPECT_EQ(r.diagnostics, TRY_HELP_MESSAGE);
+    EXPECT_EQ(r.status, text::EXIT_USAGE);
+    EXPECT_EQ(r.messages, c.problem + text::USAGE_MESSAGE);
+    EXPECT_EQ(r.diagnostics, text::TRY_HELP_MESSAGE);
   }
 }
 
@@ -206,8 +207,8 @@ TEST(Report, NamesThatCannotBeMeantAreUsageErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem);
     gdbtest::RunResult r = run_tool(c.arguments);
-    EXPECT_EQ(r.status, EXIT_USAGE);
-    EXPECT_EQ(r.messages, c.problem + USAGE_MESSAGE);
+    EXPECT_EQ(r.status, text::EXIT_USAGE);
+    EXPECT_EQ(r.messages, c.problem + text::USAGE_MESSAGE);
     EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"trip.gdb", "adir"}));
     EXPECT_TRUE(fs::is_empty(dir.path() / "adir"));
   }
@@ -242,11 +243,11 @@ TEST(Report, InputWithADotOnlyInItsFolderHintsAtTheNameWithGdb) {
       {{dot_folder, out}, dot_folder, "", true},
       {{"--batch", in_folder},
        in_folder,
-       in_folder + ":\n" + CANT_OPEN_INPUT_MESSAGE,
+       in_folder + ":\n" + text::CANT_OPEN_INPUT_MESSAGE,
        true},
       {{"--list", in_folder},
        in_folder,
-       in_folder + ": " + CANT_OPEN_INPUT_MESSAGE,
+       in_folder + ": " + text::CANT_OPEN_INPUT_MESSAGE,
        true},
 #ifdef _WIN32
       {{dir / ".\\trip", out}, dir / ".\\trip", "", true},
@@ -258,9 +259,9 @@ TEST(Report, InputWithADotOnlyInItsFolderHintsAtTheNameWithGdb) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
     gdbtest::RunResult r = run_tool(c.arguments);
-    EXPECT_EQ(r.status, EXIT_FAILED);
+    EXPECT_EQ(r.status, text::EXIT_FAILED);
     EXPECT_EQ(r.messages,
-              c.messages.empty() ? CANT_OPEN_INPUT_MESSAGE : c.messages);
+              c.messages.empty() ? text::CANT_OPEN_INPUT_MESSAGE : c.messages);
     EXPECT_EQ(r.diagnostics, "rtetrk: " + c.name + ": " + no_such_file() +
                                  "\n" + (c.hinted ? hint(c.name) : ""));
   }
@@ -281,12 +282,12 @@ TEST(Report, OutputWithADotOnlyInItsFolderIsWrittenAsNamedWithAWarning) {
     SCOPED_TRACE(name);
     const std::string out = dir / name;
     gdbtest::RunResult r = run_tool({dir / "trip", out});
-    EXPECT_EQ(r.status, EXIT_OK);
-    EXPECT_EQ(r.messages, DONE_MESSAGE);
+    EXPECT_EQ(r.status, text::EXIT_OK);
+    EXPECT_EQ(r.messages, text::DONE_MESSAGE);
     EXPECT_EQ(r.diagnostics, "rtetrk: " + out + warning);
     EXPECT_EQ(gdbtest::read_file(out), gdbtest::example_file('m', true));
     r = run_tool({"-q", dir / "trip", out});
-    EXPECT_EQ(r.status, EXIT_OK);
+    EXPECT_EQ(r.status, text::EXIT_OK);
     EXPECT_EQ(r.messages + r.diagnostics, "");
   }
   // A name that gets ".gdb", or has a '.' of its own, or a batch's output:
@@ -296,7 +297,7 @@ TEST(Report, OutputWithADotOnlyInItsFolderIsWrittenAsNamedWithAWarning) {
                                              {dir / "trip", dir / "./o.gdb"},
                                              {dir / "./trip.gdb"}}) {
     gdbtest::RunResult r = run_tool(arguments);
-    EXPECT_EQ(r.status, EXIT_OK);
+    EXPECT_EQ(r.status, text::EXIT_OK);
     EXPECT_EQ(r.diagnostics, "") << arguments.back();
   }
 }
@@ -305,12 +306,12 @@ TEST(Report, CutRoutesAreNamedOnStandardErrorUnlessQuiet) {
   ScopedTempDir dir;
   const uint32_t over = convert::DEFAULT_TRACK_CAPACITY + 2;
   gdbtest::write_file(dir / "in.gdb", file_with_route(over, "Lo\"ng"));
-  const std::string two_limits =
-      std::string(ROUTE_POINT_LIMIT_MESSAGE) + ROUTE_POINT_LIMIT_MESSAGE;
+  const std::string two_limits = std::string(text::ROUTE_POINT_LIMIT_MESSAGE) +
+                                 text::ROUTE_POINT_LIMIT_MESSAGE;
 
   gdbtest::RunResult r = run_tool({dir / "in", dir / "out"});
-  EXPECT_EQ(r.status, EXIT_OK);
-  EXPECT_EQ(r.messages, two_limits + DONE_MESSAGE);
+  EXPECT_EQ(r.status, text::EXIT_OK);
+  EXPECT_EQ(r.messages, two_limits + text::DONE_MESSAGE);
   EXPECT_EQ(r.diagnostics, "rtetrk: " + (dir / "out.gdb") +
                                ": route \"Lo\\\"ng\" cut to 10000 positions: "
                                "the track ends before the route does, without "
@@ -321,15 +322,15 @@ TEST(Report, CutRoutesAreNamedOnStandardErrorUnlessQuiet) {
   for (const char* quiet : {"-q", "--quiet"}) {
     fs::remove(dir.path() / "out.gdb");
     r = run_tool({quiet, dir / "in", dir / "out"});
-    EXPECT_EQ(r.status, EXIT_OK);
+    EXPECT_EQ(r.status, text::EXIT_OK);
     EXPECT_EQ(r.messages, "");
     EXPECT_EQ(r.diagnostics, "");
     EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), converted);
   }
   // A failure is reported all the same.
   r = run_tool({"-q", dir / "missing", dir / "out"});
-  EXPECT_EQ(r.status, EXIT_FAILED);
-  EXPECT_EQ(r.messages, CANT_OPEN_INPUT_MESSAGE);
+  EXPECT_EQ(r.status, text::EXIT_FAILED);
+  EXPECT_EQ(r.messages, text::CANT_OPEN_INPUT_MESSAGE);
   EXPECT_NE(r.diagnostics, "");
 }
 
@@ -388,13 +389,13 @@ TEST(Report, PrintableKeepsUtf8AndEscapesTheRest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(printable_name(c.bytes), c.name);
-    EXPECT_EQ(printable(c.bytes), c.quoted.empty() ? c.name : c.quoted);
+    EXPECT_EQ(text::printable_name(c.bytes), c.name);
+    EXPECT_EQ(text::printable(c.bytes), c.quoted.empty() ? c.name : c.quoted);
   }
-  EXPECT_EQ(diagnostic("a\nb", "gone"), "rtetrk: a\\x0Ab: gone\n");
-  EXPECT_EQ(type_letter('R'), "R");
-  EXPECT_EQ(type_letter('1'), "\\x31");
-  EXPECT_EQ(type_letter(0xFF), "\\xFF");
+  EXPECT_EQ(text::diagnostic("a\nb", "gone"), "rtetrk: a\\x0Ab: gone\n");
+  EXPECT_EQ(text::type_letter('R'), "R");
+  EXPECT_EQ(text::type_letter('1'), "\\x31");
+  EXPECT_EQ(text::type_letter(0xFF), "\\xFF");
 }
 
 TEST(Report, PlansAreDescribedInTheirFixedForms) {
@@ -412,7 +413,8 @@ TEST(Report, PlansAreDescribedInTheirFixedForms) {
       {{1, 0, 10000, 0, 24990},
        "1 track of 10000 positions, simplified from 24990"},
   };
-  for (const auto& [plan, text] : cases) EXPECT_EQ(describe_plan(plan), text);
+  for (const auto& [plan, text] : cases)
+    EXPECT_EQ(text::describe_plan(plan), text);
 }
 
 // Whatever escapes the work on one file is reported for that file, the same
@@ -420,18 +422,19 @@ TEST(Report, PlansAreDescribedInTheirFixedForms) {
 TEST(Report, GuardedWorkReportsWhatEscapesIt) {
   struct Case {
     std::function<void()> fail;
-    Outcome outcome;
+    text::Outcome outcome;
     std::string out;
     std::string err;
   };
   const Case cases[] = {
-      {[] { throw std::bad_alloc(); }, Outcome::out_of_memory,
-       OUT_OF_MEMORY_MESSAGE, ""},
+      {[] { throw std::bad_alloc(); }, text::Outcome::out_of_memory,
+       text::OUT_OF_MEMORY_MESSAGE, ""},
       {[] { std::string().reserve(std::string().max_size() + 1); },
-       Outcome::out_of_memory, OUT_OF_MEMORY_MESSAGE, ""},
-      {[] { throw std::runtime_error("broken"); }, Outcome::unexpected_error,
-       std::string(UNEXPECTED_ERROR_MESSAGE) + "broken\n", ""},
-      {[] {}, Outcome::cant_open_input, CANT_OPEN_INPUT_MESSAGE,
+       text::Outcome::out_of_memory, text::OUT_OF_MEMORY_MESSAGE, ""},
+      {[] { throw std::runtime_error("broken"); },
+       text::Outcome::unexpected_error,
+       std::string(text::UNEXPECTED_ERROR_MESSAGE) + "broken\n", ""},
+      {[] {}, text::Outcome::cant_open_input, text::CANT_OPEN_INPUT_MESSAGE,
        "rtetrk: trip.gdb: gone\n"},
   };
   for (const Case& c : cases) {
@@ -439,7 +442,7 @@ TEST(Report, GuardedWorkReportsWhatEscapesIt) {
     FileReport report = run_guarded("trip.gdb", [&] {
       c.fail();
       return FileReport{
-          Outcome::cant_open_input, "trip.gdb", "gone", {}, "", "", ""};
+          text::Outcome::cant_open_input, "trip.gdb", "gone", {}, "", "", ""};
     });
     EXPECT_EQ(report.outcome, c.outcome);
     EXPECT_EQ(report.what, "trip.gdb");
@@ -493,8 +496,8 @@ TEST(Report, ListingColumnsAlignOnATerminal) {
     size_t at = r.messages.find("\n     1 ");
     ASSERT_NE(at, std::string::npos) << r.messages;
     ++at;
-    columns.push_back(
-        display_columns(r.messages.substr(at, r.messages.find('\n', at) - at)));
+    columns.push_back(text::display_columns(
+        r.messages.substr(at, r.messages.find('\n', at) - at)));
   }
   EXPECT_EQ(columns[1], columns[0]);
   EXPECT_EQ(columns[2], columns[0]);
@@ -524,7 +527,7 @@ TEST(Report, LongRouteNamesAreCutAtAWholeCharacter) {
     convert::RouteSummary route;
     route.name = c.kept;
     route.name_bytes = c.whole;
-    EXPECT_EQ(listed_name(route.name, route.name_bytes), c.shown);
+    EXPECT_EQ(text::listed_name(route.name, route.name_bytes), c.shown);
   }
 }
 
@@ -543,7 +546,7 @@ TEST(Report, ListShowsRecordsAndRoutesAndWritesNothing) {
       "record     offset type     bytes  name                   positions  "
       "as tracks\n";
   gdbtest::RunResult r = run_tool({"--list", dir / "trip"});
-  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.status, text::EXIT_OK);
   EXPECT_EQ(r.messages,
             (dir / "trip.gdb") + ": GDB version m\n" + heading +
                 "     1         41 W           29\n"
@@ -557,7 +560,7 @@ TEST(Report, ListShowsRecordsAndRoutesAndWritesNothing) {
   EXPECT_EQ(r.diagnostics, "");
 
   r = run_tool({"--list", "--split", "--max-points", "3", dir / "tail"});
-  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.status, text::EXIT_OK);
   EXPECT_NE(r.messages.find("  5  2 tracks\n"), std::string::npos);
   EXPECT_NE(r.messages.find("1 route (2 tracks of 6 positions when converted)"),
             std::string::npos);
@@ -568,8 +571,8 @@ TEST(Report, ListShowsRecordsAndRoutesAndWritesNothing) {
   // A bad file: its rows up to the failure, its message and diagnostic;
   // the next file is listed all the same.
   r = run_tool({"--list", dir / "cut", dir / "trip"});
-  EXPECT_EQ(r.status, EXIT_FAILED);
-  size_t failure = r.messages.find(TRUNCATED_MESSAGE);
+  EXPECT_EQ(r.status, text::EXIT_FAILED);
+  size_t failure = r.messages.find(text::TRUNCATED_MESSAGE);
   ASSERT_NE(failure, std::string::npos);
   EXPECT_NE(r.messages.rfind("     1         41 W", failure),
             std::string::npos);
@@ -580,15 +583,16 @@ TEST(Report, ListShowsRecordsAndRoutesAndWritesNothing) {
 
   // Quiet: a check of the files, answered by the exit status.
   r = run_tool({"--list", "-q", dir / "trip", dir / "tail"});
-  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.status, text::EXIT_OK);
   EXPECT_EQ(r.messages + r.diagnostics, "");
   r = run_tool({"--list", "--quiet", dir / "trip", dir / "cut"});
-  EXPECT_EQ(r.status, EXIT_FAILED);
+  EXPECT_EQ(r.status, text::EXIT_FAILED);
   // A saved listing says which file failed.
-  EXPECT_EQ(r.messages, (dir / "cut.gdb") + ": " + TRUNCATED_MESSAGE);
+  EXPECT_EQ(r.messages, (dir / "cut.gdb") + ": " + text::TRUNCATED_MESSAGE);
   r = run_tool({"--list", "-q", dir / "nosuch", dir / "trip"});
-  EXPECT_EQ(r.status, EXIT_FAILED);
-  EXPECT_EQ(r.messages, (dir / "nosuch.gdb") + ": " + CANT_OPEN_INPUT_MESSAGE);
+  EXPECT_EQ(r.status, text::EXIT_FAILED);
+  EXPECT_EQ(r.messages,
+            (dir / "nosuch.gdb") + ": " + text::CANT_OPEN_INPUT_MESSAGE);
   EXPECT_NE(r.diagnostics, "");
 
   EXPECT_EQ(listing(dir.path()), files);
@@ -671,7 +675,7 @@ TEST(Report, ListingOfAnOutputShowsWhatTheConversionMade) {
     SCOPED_TRACE(options.front());
     uint64_t positions = 0;
     for (const auto& track : c.made) positions += track.second;
-    const std::string converted = "(" + count_of(c.made.size(), "track") +
+    const std::string converted = "(" + text::count_of(c.made.size(), "track") +
                                   " of " + std::to_string(positions) +
                                   " positions when converted)";
 
@@ -679,7 +683,7 @@ TEST(Report, ListingOfAnOutputShowsWhatTheConversionMade) {
     list.insert(list.end(), options.begin(), options.end());
     list.push_back(dir / "in");
     gdbtest::RunResult input = run_tool(list);
-    EXPECT_EQ(input.status, EXIT_OK);
+    EXPECT_EQ(input.status, text::EXIT_OK);
     EXPECT_NE(input.messages.find("; as tracks: " + c.plan + "\n"),
               std::string::npos)
         << input.messages;
@@ -690,9 +694,9 @@ TEST(Report, ListingOfAnOutputShowsWhatTheConversionMade) {
     std::vector<std::string> convert = options;
     convert.insert(convert.end(), {dir / "in", dir / "out"});
     gdbtest::RunResult run = run_tool(convert);
-    EXPECT_EQ(run.status, EXIT_OK);
+    EXPECT_EQ(run.status, text::EXIT_OK);
     size_t limits = 0;
-    for (size_t at = 0; (at = run.messages.find(ROUTE_POINT_LIMIT_MESSAGE,
+    for (size_t at = 0; (at = run.messages.find(text::ROUTE_POINT_LIMIT_MESSAGE,
                                                 at)) != std::string::npos;
          ++at) {
       ++limits;
@@ -701,12 +705,13 @@ TEST(Report, ListingOfAnOutputShowsWhatTheConversionMade) {
 
     list.back() = dir / "out";
     gdbtest::RunResult output = run_tool(list);
-    EXPECT_EQ(output.status, EXIT_OK);
+    EXPECT_EQ(output.status, text::EXIT_OK);
     Tracks expected = c.made;
     expected.emplace_back("Earlier", 2);
     EXPECT_EQ(listed_tracks(output.messages), expected) << output.messages;
-    const std::string tracks = count_of(expected.size(), "track") + " of " +
-                               std::to_string(positions + 2) + " positions\n";
+    const std::string tracks = text::count_of(expected.size(), "track") +
+                               " of " + std::to_string(positions + 2) +
+                               " positions\n";
     if (c.keep) {
       EXPECT_EQ(totals_of(output.messages),
                 std::to_string(expected.size() + 3) + " records (1 R, " +
@@ -735,7 +740,7 @@ TEST(Report, ListingShowsTheBytesOfATrackOfAnotherLayout) {
           .record('V', {0})
           .build());
   gdbtest::RunResult r = run_tool({"--list", "-v", dir / "in"});
-  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.status, text::EXIT_OK);
   EXPECT_EQ(r.diagnostics, "");
   EXPECT_NE(r.messages.find("\n     1         27 T           24\n     2 "),
             std::string::npos)
@@ -774,7 +779,7 @@ TEST(Report, ListingRowsFitEightyColumns) {
     SCOPED_TRACE(option);
     gdbtest::RunResult r =
         run_tool({"--list", option, "--max-points=20", dir / "n"});
-    EXPECT_EQ(r.status, EXIT_OK);
+    EXPECT_EQ(r.status, text::EXIT_OK);
     std::istringstream lines(r.messages);
     std::string line;
     size_t rows = 0;
@@ -782,15 +787,16 @@ TEST(Report, ListingRowsFitEightyColumns) {
     while (std::getline(lines, line)) {
       // The totals too.
       totals = totals || line.find(" records (") != std::string::npos;
-      EXPECT_LE(display_columns(line), 80u) << line;
+      EXPECT_LE(text::display_columns(line), 80u) << line;
       if (!totals) ++rows;
     }
     EXPECT_EQ(rows, 2 + 2 * std::size(names) + 1);
 
     r = run_tool({"--list", "-v", option, "--max-points=20", dir / "n"});
     for (const std::string& name : names) {
-      EXPECT_NE(r.messages.find("\n        name \"" + printable(name) + "\"\n"),
-                std::string::npos)
+      EXPECT_NE(
+          r.messages.find("\n        name \"" + text::printable(name) + "\"\n"),
+          std::string::npos)
           << r.messages;
     }
   }
@@ -818,20 +824,20 @@ TEST(Report, NamesWithControlBytesAreEscapedOnEveryLine) {
   const std::string no_such = no_such_file();
 
   gdbtest::RunResult r = run_tool({"--list", dir / (odd + ".gdb"), missing});
-  EXPECT_EQ(r.status, EXIT_FAILED);
+  EXPECT_EQ(r.status, text::EXIT_FAILED);
   EXPECT_EQ(r.messages.substr(0, r.messages.find('\n') + 1),
             (dir / (shown + ".gdb")) + ": GDB version m\n");
-  EXPECT_NE(
-      r.messages.find("\n\n" + shown_missing + ": " + CANT_OPEN_INPUT_MESSAGE),
-      std::string::npos);
+  EXPECT_NE(r.messages.find("\n\n" + shown_missing + ": " +
+                            text::CANT_OPEN_INPUT_MESSAGE),
+            std::string::npos);
   EXPECT_EQ(r.diagnostics, "rtetrk: " + shown_missing + ": " + no_such + "\n");
 
   r = run_tool({"--batch", dir / (odd + ".gdb"), missing});
-  EXPECT_EQ(r.status, EXIT_FAILED);
+  EXPECT_EQ(r.status, text::EXIT_FAILED);
   EXPECT_EQ(r.messages, (dir / (shown + ".gdb")) + " -> " +
                             (dir / (shown + "-track.gdb")) + "\n" +
-                            DONE_MESSAGE + shown_missing + ":\n" +
-                            CANT_OPEN_INPUT_MESSAGE);
+                            text::DONE_MESSAGE + shown_missing + ":\n" +
+                            text::CANT_OPEN_INPUT_MESSAGE);
   EXPECT_EQ(r.diagnostics, "rtetrk: " + shown_missing + ": " + no_such +
                                "\n2 files: 1 converted, 1 failed\n");
   EXPECT_EQ(listing(dir.path()),

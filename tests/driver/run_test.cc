@@ -10,10 +10,10 @@
 
 #include "convert/track_options.h"
 #include "driver/platform/file_system.h"
-#include "driver/text/messages.h"
 #include "support/access.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
+#include "text/messages.h"
 
 namespace driver {
 namespace {
@@ -36,8 +36,8 @@ TEST(Run, ConvertsTheExampleInEachVersion) {
     ScopedTempDir dir;
     gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file(version));
     Result r = run_tool({dir / "trip", dir / "out"});
-    EXPECT_EQ(r.status, EXIT_OK);
-    EXPECT_EQ(r.messages, DONE_MESSAGE);
+    EXPECT_EQ(r.status, text::EXIT_OK);
+    EXPECT_EQ(r.messages, text::DONE_MESSAGE);
     EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"),
               gdbtest::example_file(version, true));
     EXPECT_EQ(listing(dir.path()),
@@ -49,13 +49,13 @@ TEST(Run, ReplacesAnExistingOutputAndConvertsInPlace) {
   ScopedTempDir dir;
   gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
   gdbtest::write_file(dir / "out.gdb", OLD_OUTPUT);
-  EXPECT_EQ(run_tool({dir / "trip", dir / "out"}).status, EXIT_OK);
+  EXPECT_EQ(run_tool({dir / "trip", dir / "out"}).status, text::EXIT_OK);
   EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"),
             gdbtest::example_file('m', true));
 
   Result r = run_tool({dir / "trip.gdb", dir / "trip"});
-  EXPECT_EQ(r.status, EXIT_OK);
-  EXPECT_EQ(r.messages, DONE_MESSAGE);
+  EXPECT_EQ(r.status, text::EXIT_OK);
+  EXPECT_EQ(r.messages, text::DONE_MESSAGE);
   EXPECT_EQ(gdbtest::read_file(dir / "trip.gdb"),
             gdbtest::example_file('m', true));
   EXPECT_EQ(listing(dir.path()),
@@ -65,7 +65,7 @@ TEST(Run, ReplacesAnExistingOutputAndConvertsInPlace) {
 TEST(Run, UsageErrorsHelpAndVersionTouchNoFile) {
   ScopedTempDir dir;
   gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
-  const std::string usage = USAGE_MESSAGE;
+  const std::string usage = text::USAGE_MESSAGE;
   const std::string trip = dir / "trip";
   const std::string out = dir / "out";
   struct Case {
@@ -74,39 +74,39 @@ TEST(Run, UsageErrorsHelpAndVersionTouchNoFile) {
     std::string messages;
   };
   const Case cases[] = {
-      {{}, EXIT_USAGE, usage},
+      {{}, text::EXIT_USAGE, usage},
       {{"--out-dir", dir / "none", trip},
-       EXIT_USAGE,
+       text::EXIT_USAGE,
        "'" + (dir / "none") + "' is not a folder\n" + usage},
       // An argument quoted in a problem line is escaped as a name is.
       {{"--out-dir", dir / "no\nne", trip},
-       EXIT_USAGE,
+       text::EXIT_USAGE,
        "'" + (dir / "no\\x0Ane") + "' is not a folder\n" + usage},
       {{trip, out, out},
-       EXIT_USAGE,
+       text::EXIT_USAGE,
        "Expected two file names, found 3\n" + usage},
       {{trip, out, "--max-points", "1"},
-       EXIT_USAGE,
+       text::EXIT_USAGE,
        "Option '--max-points' takes a whole number from 2 to 1000000, not "
        "'1'\n" +
            usage},
       {{"--split", trip, "--simplify", out},
-       EXIT_USAGE,
+       text::EXIT_USAGE,
        "Options '--split' and '--simplify' exclude each other\n" + usage},
       {{trip, "--frobnicate", out},
-       EXIT_USAGE,
+       text::EXIT_USAGE,
        "Unknown option '--frobnicate'\n" + usage},
       {{trip, "--\x1B[31m", out},
-       EXIT_USAGE,
+       text::EXIT_USAGE,
        "Unknown option '--\\x1B[31m'\n" + usage},
       {{trip, out, "--max-points=1\xC2\x9B"},
-       EXIT_USAGE,
+       text::EXIT_USAGE,
        "Option '--max-points' takes a whole number from 2 to 1000000, not "
        "'1\\xC2\\x9B'\n" +
            usage},
-      {{trip, out, "--help"}, EXIT_OK, usage + help_options()},
+      {{trip, out, "--help"}, text::EXIT_OK, usage + text::help_options()},
       {{"--version", trip, out},
-       EXIT_OK,
+       text::EXIT_OK,
        std::string("rtetrk ") + RTETRK_VERSION + "\n"},
   };
   for (const Case& c : cases) {
@@ -142,7 +142,7 @@ Bytes file_around(char version, const Bytes& middle) {
 
 TEST(Run, OptionsShapeTheTracksOfALongRoute) {
   using gdbtest::TrackPoint;
-  const std::string limit = ROUTE_POINT_LIMIT_MESSAGE;
+  const std::string limit = text::ROUTE_POINT_LIMIT_MESSAGE;
   struct Case {
     std::vector<std::string> options;
     bool keep_route;
@@ -195,8 +195,8 @@ TEST(Run, OptionsShapeTheTracksOfALongRoute) {
       arguments.insert(arguments.end(), c.options.begin(), c.options.end());
       arguments.push_back(dir / "out");
       Result r = run_tool(arguments);
-      EXPECT_EQ(r.status, EXIT_OK);
-      EXPECT_EQ(r.messages, c.messages + DONE_MESSAGE);
+      EXPECT_EQ(r.status, text::EXIT_OK);
+      EXPECT_EQ(r.messages, c.messages + text::DONE_MESSAGE);
 
       Builder middle;
       if (c.keep_route) middle.bytes(route_record(version));
@@ -219,15 +219,15 @@ TEST(Run, FilesThatCannotBeOpenedAreReportedAndNothingIsCreated) {
     const char* message;
   };
   const Case cases[] = {
-      {dir / "missing", dir / "out", CANT_OPEN_INPUT_MESSAGE},
-      {dir / "folder", dir / "out", CANT_OPEN_INPUT_MESSAGE},
-      {dir / "trip", dir / "nowhere/out", CANT_OPEN_OUTPUT_MESSAGE},
-      {dir / "trip", dir / "folder", CANT_OPEN_OUTPUT_MESSAGE},
+      {dir / "missing", dir / "out", text::CANT_OPEN_INPUT_MESSAGE},
+      {dir / "folder", dir / "out", text::CANT_OPEN_INPUT_MESSAGE},
+      {dir / "trip", dir / "nowhere/out", text::CANT_OPEN_OUTPUT_MESSAGE},
+      {dir / "trip", dir / "folder", text::CANT_OPEN_OUTPUT_MESSAGE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input + " " + c.output);
     Result r = run_tool({c.input, c.output});
-    EXPECT_EQ(r.status, EXIT_FAILED);
+    EXPECT_EQ(r.status, text::EXIT_FAILED);
     EXPECT_EQ(r.messages, c.message);
     EXPECT_EQ(listing(dir.path()),
               (std::set<std::string>{"trip.gdb", "folder.gdb"}));
@@ -244,7 +244,7 @@ void expect_failure_leaves_output_alone(const Bytes& input,
     gdbtest::write_file(dir / "in.gdb", input);
     if (existing) gdbtest::write_file(dir / "out.gdb", OLD_OUTPUT);
     Result r = run_tool({dir / "in", dir / "out"});
-    EXPECT_EQ(r.status, EXIT_FAILED);
+    EXPECT_EQ(r.status, text::EXIT_FAILED);
     EXPECT_EQ(r.messages, message);
     EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"),
               existing ? std::optional<Bytes>(OLD_OUTPUT) : std::nullopt);
@@ -265,7 +265,7 @@ TEST(Run, InputThatIsNotAGdbFileFailsAndLeavesTheOutputAlone) {
   };
   for (const auto& [name, input] : cases) {
     SCOPED_TRACE(name);
-    expect_failure_leaves_output_alone(input, NOT_GDB_MESSAGE);
+    expect_failure_leaves_output_alone(input, text::NOT_GDB_MESSAGE);
   }
 }
 
@@ -277,7 +277,7 @@ TEST(Run, InputCutAtEveryOffsetFailsAndLeavesTheOutputAlone) {
     SCOPED_TRACE(cut);
     expect_failure_leaves_output_alone(
         Bytes(whole.begin(), whole.begin() + cut),
-        cut < preamble_size ? NOT_GDB_MESSAGE : TRUNCATED_MESSAGE);
+        cut < preamble_size ? text::NOT_GDB_MESSAGE : text::TRUNCATED_MESSAGE);
   }
 }
 
@@ -293,17 +293,17 @@ TEST(Run, NothingAfterTheEndRecordIsReadOrWritten) {
   with_tail.insert(with_tail.end(), {0x05, 0x00, 0x00, 0x00, 'R', 0x00});
   gdbtest::write_file(dir / "tail.gdb", with_tail);
 
-  EXPECT_EQ(run_tool({dir / "only", dir / "out1"}).status, EXIT_OK);
+  EXPECT_EQ(run_tool({dir / "only", dir / "out1"}).status, text::EXIT_OK);
   EXPECT_EQ(gdbtest::read_file(dir / "out1.gdb"), file);
   Result r = run_tool({dir / "tail", dir / "out2"});
-  EXPECT_EQ(r.status, EXIT_OK);
-  EXPECT_EQ(r.messages, DONE_MESSAGE);
+  EXPECT_EQ(r.status, text::EXIT_OK);
+  EXPECT_EQ(r.messages, text::DONE_MESSAGE);
   // Said on standard error, unless quiet.
   EXPECT_EQ(r.diagnostics, "rtetrk: " + (dir / "tail.gdb") +
                                ": 6 bytes after the end record not copied\n");
   EXPECT_EQ(gdbtest::read_file(dir / "out2.gdb"), file);
   r = run_tool({"-q", dir / "tail", dir / "out2"});
-  EXPECT_EQ(r.status, EXIT_OK);
+  EXPECT_EQ(r.status, text::EXIT_OK);
   EXPECT_EQ(r.messages + r.diagnostics, "");
 
   // In place, what follows the end record would be lost: the file is left
@@ -311,8 +311,8 @@ TEST(Run, NothingAfterTheEndRecordIsReadOrWritten) {
   for (const char* output : {"tail", "./tail.gdb"}) {
     SCOPED_TRACE(output);
     r = run_tool({dir / "tail", dir / output});
-    EXPECT_EQ(r.status, EXIT_FAILED);
-    EXPECT_EQ(r.messages, DATA_AFTER_END_MESSAGE);
+    EXPECT_EQ(r.status, text::EXIT_FAILED);
+    EXPECT_EQ(r.messages, text::DATA_AFTER_END_MESSAGE);
     EXPECT_EQ(r.diagnostics,
               "rtetrk: " + (dir / "tail.gdb") +
                   ": 6 bytes after the end record would be lost by a "
@@ -324,7 +324,7 @@ TEST(Run, NothingAfterTheEndRecordIsReadOrWritten) {
       listing(dir.path()),
       (std::set<std::string>{"only.gdb", "tail.gdb", "out1.gdb", "out2.gdb"}));
   // Nothing after it: converted in place as any file.
-  EXPECT_EQ(run_tool({dir / "only", dir / "only"}).status, EXIT_OK);
+  EXPECT_EQ(run_tool({dir / "only", dir / "only"}).status, text::EXIT_OK);
 }
 
 // The system's calls, but every read of the input after the first
@@ -358,8 +358,8 @@ TEST(Run, FailedReadIsReportedWithTheSystemsReason) {
     gdbtest::write_file(dir / "out.gdb", OLD_OUTPUT);
     FailingReads converted(good_reads);
     Result r = run_tool({dir / "trip", dir / "out"}, converted);
-    EXPECT_EQ(r.status, EXIT_FAILED);
-    EXPECT_EQ(r.messages, CANT_READ_INPUT_MESSAGE);
+    EXPECT_EQ(r.status, text::EXIT_FAILED);
+    EXPECT_EQ(r.messages, text::CANT_READ_INPUT_MESSAGE);
     EXPECT_EQ(r.diagnostics, "rtetrk: " + (dir / "trip.gdb") +
                                  ": read error: " + reason + "\n");
     EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), OLD_OUTPUT);
@@ -368,8 +368,9 @@ TEST(Run, FailedReadIsReportedWithTheSystemsReason) {
 
     FailingReads listed(good_reads);
     r = run_tool({"--list", "-q", dir / "trip"}, listed);
-    EXPECT_EQ(r.status, EXIT_FAILED);
-    EXPECT_EQ(r.messages, (dir / "trip.gdb") + ": " + CANT_READ_INPUT_MESSAGE);
+    EXPECT_EQ(r.status, text::EXIT_FAILED);
+    EXPECT_EQ(r.messages,
+              (dir / "trip.gdb") + ": " + text::CANT_READ_INPUT_MESSAGE);
   }
 }
 
@@ -377,15 +378,15 @@ TEST(Run, EndRecordOfLengthZeroEndsTheRunAtOnce) {
   Bytes file = Builder().bytes(gdbtest::preamble('m')).record('V', {}).build();
   ScopedTempDir dir;
   gdbtest::write_file(dir / "in.gdb", file);
-  EXPECT_EQ(run_tool({dir / "in", dir / "out"}).status, EXIT_OK);
+  EXPECT_EQ(run_tool({dir / "in", dir / "out"}).status, text::EXIT_OK);
   EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), file);
 }
 
 TEST(Run, LimitMessagesComeBeforeTheClosingOrFailureMessage) {
   const uint32_t over = convert::DEFAULT_TRACK_CAPACITY + 2;
   Bytes route = gdbtest::route_body('k', "Long", {{"P", distinct_links(over)}});
-  std::string two_limits =
-      std::string(ROUTE_POINT_LIMIT_MESSAGE) + ROUTE_POINT_LIMIT_MESSAGE;
+  std::string two_limits = std::string(text::ROUTE_POINT_LIMIT_MESSAGE) +
+                           text::ROUTE_POINT_LIMIT_MESSAGE;
 
   ScopedTempDir dir;
   gdbtest::write_file(dir / "in.gdb", Builder()
@@ -394,8 +395,8 @@ TEST(Run, LimitMessagesComeBeforeTheClosingOrFailureMessage) {
                                           .record('V', {0})
                                           .build());
   Result r = run_tool({dir / "in", dir / "out"});
-  EXPECT_EQ(r.status, EXIT_OK);
-  EXPECT_EQ(r.messages, two_limits + DONE_MESSAGE);
+  EXPECT_EQ(r.status, text::EXIT_OK);
+  EXPECT_EQ(r.messages, two_limits + text::DONE_MESSAGE);
 
   // The same route with its last byte missing from the record.
   Bytes cut = Builder()
@@ -407,8 +408,8 @@ TEST(Run, LimitMessagesComeBeforeTheClosingOrFailureMessage) {
                   .build();
   gdbtest::write_file(dir / "cut.gdb", cut);
   r = run_tool({dir / "cut", dir / "out2"});
-  EXPECT_EQ(r.status, EXIT_FAILED);
-  EXPECT_EQ(r.messages, two_limits + TRUNCATED_MESSAGE);
+  EXPECT_EQ(r.status, text::EXIT_FAILED);
+  EXPECT_EQ(r.messages, two_limits + text::TRUNCATED_MESSAGE);
   EXPECT_FALSE(fs::exists(dir.path() / "out2.gdb"));
 }
 
@@ -420,8 +421,8 @@ TEST(Run, OutputLinkThatLoopsIsRefused) {
     GTEST_SKIP() << "no symbolic links on this system";
   }
   Result r = run_tool({dir / "trip", dir / "a"});
-  EXPECT_EQ(r.status, EXIT_FAILED);
-  EXPECT_EQ(r.messages, CANT_OPEN_OUTPUT_MESSAGE);
+  EXPECT_EQ(r.status, text::EXIT_FAILED);
+  EXPECT_EQ(r.messages, text::CANT_OPEN_OUTPUT_MESSAGE);
   EXPECT_TRUE(fs::is_symlink(dir.path() / "a.gdb"));
   EXPECT_EQ(listing(dir.path()),
             (std::set<std::string>{"trip.gdb", "a.gdb", "b.gdb"}));
@@ -446,15 +447,15 @@ TEST(Run, FilesWithoutPermissionCannotBeOpened) {
   };
   std::vector<Case> cases = {
       {"read-only output", !gdbtest::can_write(dir / "locked.gdb"),
-       dir / "trip", dir / "locked", CANT_OPEN_OUTPUT_MESSAGE},
+       dir / "trip", dir / "locked", text::CANT_OPEN_OUTPUT_MESSAGE},
       {"read-only directory", !gdbtest::can_create_in(closed.path()),
-       dir / "trip", dir / "closed/out", CANT_OPEN_OUTPUT_MESSAGE},
+       dir / "trip", dir / "closed/out", text::CANT_OPEN_OUTPUT_MESSAGE},
   };
 #ifndef _WIN32
   // Windows has no permission bit that takes reading away.
   fs::permissions(dir / "secret.gdb", fs::perms::none);
   cases.push_back({"unreadable input", !gdbtest::can_read(dir / "secret.gdb"),
-                   dir / "secret", dir / "out", CANT_OPEN_INPUT_MESSAGE});
+                   dir / "secret", dir / "out", text::CANT_OPEN_INPUT_MESSAGE});
 #endif
   int checked = 0;
   for (const Case& c : cases) {
@@ -466,7 +467,7 @@ TEST(Run, FilesWithoutPermissionCannotBeOpened) {
     SCOPED_TRACE(c.name);
     ++checked;
     Result r = run_tool({c.input, c.output});
-    EXPECT_EQ(r.status, EXIT_FAILED);
+    EXPECT_EQ(r.status, text::EXIT_FAILED);
     EXPECT_EQ(r.messages, c.message);
   }
   EXPECT_EQ(gdbtest::read_file(dir / "locked.gdb"), OLD_OUTPUT);
@@ -487,9 +488,9 @@ TEST(Run, FilesHeldOpenElsewhereAreLeftAlone) {
     const char* message;
   };
   const Case cases[] = {
-      {"trip.gdb", false, CANT_OPEN_INPUT_MESSAGE},
-      {"out.gdb", false, CANT_OPEN_OUTPUT_MESSAGE},
-      {"out.gdb", true, CANT_WRITE_OUTPUT_MESSAGE},
+      {"trip.gdb", false, text::CANT_OPEN_INPUT_MESSAGE},
+      {"out.gdb", false, text::CANT_OPEN_OUTPUT_MESSAGE},
+      {"out.gdb", true, text::CANT_WRITE_OUTPUT_MESSAGE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.held) + (c.shared ? " shared" : " alone"));
@@ -499,7 +500,7 @@ TEST(Run, FilesHeldOpenElsewhereAreLeftAlone) {
     {
       gdbtest::HeldOpen held(fs::u8path(dir / c.held), c.shared);
       Result r = run_tool({dir / "trip", dir / "out"});
-      EXPECT_EQ(r.status, EXIT_FAILED);
+      EXPECT_EQ(r.status, text::EXIT_FAILED);
       EXPECT_EQ(r.messages, c.message);
     }
     EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), OLD_OUTPUT);
@@ -519,7 +520,7 @@ TEST(Run, LongFileNamesAreUsedWhole) {
   std::string input = (deep / std::string(200, 'i')).string();
   std::string output = (deep / std::string(200, 'o')).string();
   gdbtest::write_file(input + ".gdb", gdbtest::example_file());
-  EXPECT_EQ(run_tool({input, output}).status, EXIT_OK);
+  EXPECT_EQ(run_tool({input, output}).status, text::EXIT_OK);
   EXPECT_EQ(gdbtest::read_file(output + ".gdb"),
             gdbtest::example_file('m', true));
 }

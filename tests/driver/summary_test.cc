@@ -1,7 +1,7 @@
 // What a conversion tells a person: the summary of each file, a line for
 // each route with -v, and a batch's lines in the order a person reads them.
 
-#include "driver/text/summary.h"
+#include "text/summary.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "driver/text/messages.h"
 #include "support/gdb_builder.h"
 #include "support/temp_dir.h"
+#include "text/messages.h"
 
 namespace driver {
 namespace {
@@ -138,7 +138,7 @@ TEST(Summary, EachFileAndWithVerboseEachRouteSaysWhatBecameOfIt) {
     arguments.insert(arguments.end(), {"@in", "@out"});
     SCOPED_TRACE(::testing::PrintToString(arguments));
     const Printed piped = run_in(dir, Streams::piped, arguments);
-    ASSERT_EQ(piped.status, EXIT_OK);
+    ASSERT_EQ(piped.status, text::EXIT_OK);
     // No summary where no person reads standard error.
     EXPECT_EQ(piped.err.find(head), std::string::npos) << piped.err;
 
@@ -167,7 +167,7 @@ TEST(Summary, EachFileAndWithVerboseEachRouteSaysWhatBecameOfIt) {
 
     // On one terminal, the routes' lines take the limit messages' place.
     const Printed one_terminal = run_in(dir, Streams::one_terminal, arguments);
-    EXPECT_EQ(one_terminal.out, DONE_MESSAGE);
+    EXPECT_EQ(one_terminal.out, text::DONE_MESSAGE);
     EXPECT_EQ(one_terminal.err, verbose.err);
 
     arguments.insert(arguments.begin(), "-q");
@@ -186,7 +186,7 @@ TEST(Summary, LongNamesAreCutAsInTheListing) {
   route.tracks.tracks = 3;
   route.tracks.full_track = 10;
   route.tracks.last_track = 6;
-  EXPECT_EQ(route_line(route),
+  EXPECT_EQ(text::route_line(route),
             "route \"A route with a na\"...: 24 link points -> 3 tracks: \"A "
             "route with a na\"... of 10 positions, \"... #2\" of 10, \"... "
             "#3\" of 6\n");
@@ -197,7 +197,7 @@ TEST(Summary, LongNamesAreCutAsInTheListing) {
   const std::string wide = "\xE6\x9D\xB1\xE4\xBA\xAC\x1B";  // 東京, ESC
   route.cut_at_name = wide;
   route.cut_at_name_bytes = wide.size();
-  EXPECT_EQ(route_line(route),
+  EXPECT_EQ(text::route_line(route),
             "route \"A route with a na\"...: 24 link points -> 1 track of 20 "
             "positions, cut: the track ends before the route does, without "
             "its last 4 link points (from route point 12 \"\xE6\x9D\xB1\xE4"
@@ -233,13 +233,13 @@ TEST(Summary, AFileNamedTwiceInABatchIsConvertedOnce) {
                                         "@trip.gdb", "@nosuch"};
   if (!error) arguments.push_back("@alias");
   const Printed r = run_in(dir, Streams::piped, arguments);
-  EXPECT_EQ(r.status, EXIT_FAILED);  // nosuch
+  EXPECT_EQ(r.status, text::EXIT_FAILED);  // nosuch
   std::string expected =
       (dir / "trip.gdb") + " -> " + (dir / "trip-track.gdb") + "\n" +
-      DONE_MESSAGE + (dir / "other.gdb") + " -> " + (dir / "other-track.gdb") +
-      "\n" + DONE_MESSAGE + (dir / "trip.gdb") +
-      ": named above, not converted again\n" + (dir / "nosuch.gdb") + ":\n" +
-      CANT_OPEN_INPUT_MESSAGE;
+      text::DONE_MESSAGE + (dir / "other.gdb") + " -> " +
+      (dir / "other-track.gdb") + "\n" + text::DONE_MESSAGE +
+      (dir / "trip.gdb") + ": named above, not converted again\n" +
+      (dir / "nosuch.gdb") + ":\n" + text::CANT_OPEN_INPUT_MESSAGE;
   if (!error) {
     expected += (dir / "alias.gdb") + ": the same file as " +
                 (dir / "trip.gdb") + " above, not converted again\n";

@@ -14,7 +14,7 @@
 #include "driver/platform/console.h"
 #include "driver/platform/file_names.h"
 #include "driver/platform/file_system.h"
-#include "driver/text/utf8.h"
+#include "text/utf8.h"
 
 namespace driver {
 
@@ -49,7 +49,7 @@ class ConsoleBuffer : public std::streambuf {
  private:
   void write_pending() {
     // A sequence cut by the end waits for the rest.
-    size_t whole = whole_utf8_prefix(pending_);
+    size_t whole = text::whole_utf8_prefix(pending_);
     std::wstring wide = wide_from_utf8(pending_.substr(0, whole));
     DWORD written = 0;
     if (!wide.empty()) {

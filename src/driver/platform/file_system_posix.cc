@@ -27,7 +27,7 @@
 
 #include "driver/platform/file_system.h"
 #include "driver/platform/temporary_cleanup.h"
-#include "driver/text/diagnostics.h"
+#include "text/diagnostics.h"
 
 namespace driver {
 
@@ -625,7 +625,7 @@ void SystemFileSystem::apply_attributes(
     if (now == attribute.value) continue;
     if (fsetxattr(to, attribute.name.c_str(), attribute.value.data(),
                   attribute.value.size(), 0) != 0) {
-      not_kept.push_back({attribute_item(attribute.name), last_error()});
+      not_kept.push_back({text::attribute_item(attribute.name), last_error()});
     }
   }
   // What the new file has of its own (an ACL inherited from its folder, say)
@@ -637,7 +637,7 @@ void SystemFileSystem::apply_attributes(
     if (old || fremovexattr(to, name.c_str()) == 0) continue;
     // The system's own labels can't be taken away, and need not be.
     if (errno == EPERM || errno == EACCES || errno == ENOTSUP) continue;
-    not_kept.push_back({attribute_removal_item(name), last_error()});
+    not_kept.push_back({text::attribute_removal_item(name), last_error()});
   }
 #else
   (void)file;

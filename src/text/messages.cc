@@ -1,10 +1,10 @@
-#include "driver/text/messages.h"
+#include "text/messages.h"
 
 #include "convert/track_options.h"
-#include "driver/text/count.h"
-#include "driver/text/utf8.h"
+#include "text/count.h"
+#include "text/utf8.h"
 
-namespace driver {
+namespace text {
 
 namespace {
 
@@ -214,4 +214,4 @@ std::string names_a_folder(std::string_view name) {
   return quoted(name) + " names a folder, not a file\n";
 }
 
-}  // namespace driver
+}  // namespace text

@@ -3,8 +3,8 @@
 // "rtetrk: <what>: <why>", and the reasons and warnings that go after the
 // colon. Unlike the messages, these may be reworded.
 
-#ifndef RTETRK_DRIVER_TEXT_DIAGNOSTICS_H_
-#define RTETRK_DRIVER_TEXT_DIAGNOSTICS_H_
+#ifndef RTETRK_TEXT_DIAGNOSTICS_H_
+#define RTETRK_TEXT_DIAGNOSTICS_H_
 
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@
 
 #include "convert/result.h"
 
-namespace driver {
+namespace text {
 
 // After every usage error, where to read more.
 constexpr char TRY_HELP_MESSAGE[] =
@@ -85,6 +85,6 @@ std::string attribute_removal_item(std::string_view name);
 std::string folder_not_opened_warning(std::error_code error);
 std::string folder_not_synced_warning(std::error_code error);
 
-}  // namespace driver
+}  // namespace text
 
-#endif  // RTETRK_DRIVER_TEXT_DIAGNOSTICS_H_
+#endif  // RTETRK_TEXT_DIAGNOSTICS_H_

@@ -1,13 +1,13 @@
 // How the tool writes a number, and a count with its noun.
 
-#ifndef RTETRK_DRIVER_TEXT_COUNT_H_
-#define RTETRK_DRIVER_TEXT_COUNT_H_
+#ifndef RTETRK_TEXT_COUNT_H_
+#define RTETRK_TEXT_COUNT_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace driver {
+namespace text {
 
 // A number as every line writes it: plain decimal, no separators, whatever
 // the locale.
@@ -19,6 +19,6 @@ std::string number(uint64_t value);
 std::string count_of(uint64_t count, std::string_view singular,
                      std::string_view plural = {});
 
-}  // namespace driver
+}  // namespace text
 
-#endif  // RTETRK_DRIVER_TEXT_COUNT_H_
+#endif  // RTETRK_TEXT_COUNT_H_

@@ -1,11 +1,11 @@
-#include "driver/text/diagnostics.h"
+#include "text/diagnostics.h"
 
 #include <cstdio>
 
-#include "driver/text/count.h"
-#include "driver/text/utf8.h"
+#include "text/count.h"
+#include "text/utf8.h"
 
-namespace driver {
+namespace text {
 
 std::string diagnostic(std::string_view what, std::string_view why) {
   return "rtetrk: " + printable_name(what) + ": " + std::string(why) + "\n";
@@ -153,4 +153,4 @@ std::string folder_not_synced_warning(std::error_code error) {
          error.message();
 }
 
-}  // namespace driver
+}  // namespace text

@@ -1,6 +1,6 @@
-#include "driver/text/count.h"
+#include "text/count.h"
 
-namespace driver {
+namespace text {
 
 std::string number(uint64_t value) { return std::to_string(value); }
 
@@ -12,4 +12,4 @@ std::string count_of(uint64_t count, std::string_view singular,
   return text.append(plural);
 }
 
-}  // namespace driver
+}  // namespace text

@@ -2,7 +2,7 @@
 // the totals and the lines that -v adds. What the tool prints for a whole
 // file is checked in report_test.cc.
 
-#include "driver/text/listing.h"
+#include "text/listing.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/text/utf8.h"
+#include "text/utf8.h"
 
-namespace driver {
+namespace text {
 namespace {
 
 const std::string CJK = "\xE6\x97\xA5";          // 日, two columns
@@ -236,4 +236,4 @@ TEST(ListingText, VerboseLinesGiveTheNameInFullAndARoutesCounts) {
 }
 
 }  // namespace
-}  // namespace driver
+}  // namespace text

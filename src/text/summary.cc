@@ -1,11 +1,11 @@
-#include "driver/text/summary.h"
+#include "text/summary.h"
 
-#include "driver/text/count.h"
-#include "driver/text/diagnostics.h"
-#include "driver/text/listing.h"
-#include "driver/text/utf8.h"
+#include "text/count.h"
+#include "text/diagnostics.h"
+#include "text/listing.h"
+#include "text/utf8.h"
 
-namespace driver {
+namespace text {
 
 namespace {
 
@@ -159,4 +159,4 @@ std::string batch_summary(uint64_t files, uint64_t converted, uint64_t failed,
   return line + "\n";
 }
 
-}  // namespace driver
+}  // namespace text

@@ -5,8 +5,8 @@
 // than 20 of its own is cut. The totals and the lines that -v adds may be
 // longer.
 
-#ifndef RTETRK_DRIVER_TEXT_LISTING_H_
-#define RTETRK_DRIVER_TEXT_LISTING_H_
+#ifndef RTETRK_TEXT_LISTING_H_
+#define RTETRK_TEXT_LISTING_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@
 #include "convert/track_plan.h"
 #include "gdb/preamble.h"
 
-namespace driver {
+namespace text {
 
 // The lines that begin a file's listing once its preamble is accepted: the
 // file's name and version, and the columns' headings.
@@ -61,6 +61,6 @@ constexpr size_t LISTED_NAME_COLUMNS = 22;
 std::string fitted_name(std::string_view name, uint64_t name_bytes,
                         size_t columns);
 
-}  // namespace driver
+}  // namespace text
 
-#endif  // RTETRK_DRIVER_TEXT_LISTING_H_
+#endif  // RTETRK_TEXT_LISTING_H_

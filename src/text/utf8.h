@@ -1,15 +1,15 @@
 // UTF-8 for a person's eyes: bytes made safe to print on a terminal, cut at
 // a whole character, and measured in the columns that a terminal gives them.
 
-#ifndef RTETRK_DRIVER_TEXT_UTF8_H_
-#define RTETRK_DRIVER_TEXT_UTF8_H_
+#ifndef RTETRK_TEXT_UTF8_H_
+#define RTETRK_TEXT_UTF8_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace driver {
+namespace text {
 
 // A file name or an argument made safe to print on one line: every byte of
 // a control character (C0, DEL, and the two bytes of a C1 control's UTF-8)
@@ -43,6 +43,6 @@ size_t fitting_prefix(std::string_view text, size_t columns);
 // every other character and for each byte that is not valid UTF-8.
 size_t display_columns(std::string_view text);
 
-}  // namespace driver
+}  // namespace text
 
-#endif  // RTETRK_DRIVER_TEXT_UTF8_H_
+#endif  // RTETRK_TEXT_UTF8_H_

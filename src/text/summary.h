@@ -2,8 +2,8 @@
 // route (-v), the summary of each file and of a batch. All of it goes to
 // standard error.
 
-#ifndef RTETRK_DRIVER_TEXT_SUMMARY_H_
-#define RTETRK_DRIVER_TEXT_SUMMARY_H_
+#ifndef RTETRK_TEXT_SUMMARY_H_
+#define RTETRK_TEXT_SUMMARY_H_
 
 #include <cstdint>
 #include <string>
@@ -11,7 +11,7 @@
 
 #include "convert/track_observer.h"
 
-namespace driver {
+namespace text {
 
 // What the routes of one file became, added up.
 struct ConversionTotals {
@@ -54,6 +54,6 @@ std::string batch_heading(std::string_view input);
 std::string batch_summary(uint64_t files, uint64_t converted, uint64_t failed,
                           uint64_t repeated);
 
-}  // namespace driver
+}  // namespace text
 
-#endif  // RTETRK_DRIVER_TEXT_SUMMARY_H_
+#endif  // RTETRK_TEXT_SUMMARY_H_

@@ -1,9 +1,9 @@
-#include "driver/text/utf8.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <iterator>
 
-namespace driver {
+namespace text {
 
 namespace {
 
@@ -266,4 +266,4 @@ size_t display_columns(std::string_view text) {
   return columns;
 }
 
-}  // namespace driver
+}  // namespace text

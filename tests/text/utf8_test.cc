@@ -2,13 +2,13 @@
 // that a terminal gives a name. Escaping is checked in report_test.cc,
 // along with the lines that show it.
 
-#include "driver/text/utf8.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace driver {
+namespace text {
 namespace {
 
 TEST(Utf8, WholePrefixLeavesOutASequenceCutShort) {
@@ -99,4 +99,4 @@ TEST(Utf8, FittingPrefixCutsAtAWholeCharacterOrEscape) {
 }
 
 }  // namespace
-}  // namespace driver
+}  // namespace text

@@ -1,12 +1,12 @@
-#include "driver/text/listing.h"
+#include "text/listing.h"
 
 #include <cstdint>
 
-#include "driver/text/count.h"
-#include "driver/text/diagnostics.h"
-#include "driver/text/utf8.h"
+#include "text/count.h"
+#include "text/diagnostics.h"
+#include "text/utf8.h"
 
-namespace driver {
+namespace text {
 
 namespace {
 
@@ -173,4 +173,4 @@ std::string fitted_name(std::string_view name, uint64_t name_bytes,
   return "\"" + shown + "\"...";
 }
 
-}  // namespace driver
+}  // namespace text

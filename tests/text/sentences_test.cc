@@ -6,12 +6,12 @@
 #include <string>
 #include <system_error>
 
-#include "driver/text/count.h"
-#include "driver/text/diagnostics.h"
-#include "driver/text/listing.h"
-#include "driver/text/messages.h"
+#include "text/count.h"
+#include "text/diagnostics.h"
+#include "text/listing.h"
+#include "text/messages.h"
 
-namespace driver {
+namespace text {
 namespace {
 
 TEST(Sentences, CountsTakeTheirNounsPlural) {
@@ -87,4 +87,4 @@ TEST(Sentences, FailureMessagesNameTheFileWhenAsked) {
 }
 
 }  // namespace
-}  // namespace driver
+}  // namespace text

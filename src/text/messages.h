@@ -3,8 +3,8 @@
 // its message and its exit status; the help text and the problem lines of a
 // usage error. What it prints on standard error is in diagnostics.h.
 
-#ifndef RTETRK_DRIVER_TEXT_MESSAGES_H_
-#define RTETRK_DRIVER_TEXT_MESSAGES_H_
+#ifndef RTETRK_TEXT_MESSAGES_H_
+#define RTETRK_TEXT_MESSAGES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 #include "convert/result.h"
 
-namespace driver {
+namespace text {
 
 constexpr char USAGE_MESSAGE[] = "Usage = rtetrk infile[.gdb] outfile[.gdb]\n";
 constexpr char VERSION_PREFIX[] = "rtetrk ";
@@ -116,6 +116,6 @@ std::string empty_file_name();
 std::string empty_folder_name();
 std::string names_a_folder(std::string_view name);
 
-}  // namespace driver
+}  // namespace text
 
-#endif  // RTETRK_DRIVER_TEXT_MESSAGES_H_
+#endif  // RTETRK_TEXT_MESSAGES_H_
