@@ -52,6 +52,30 @@ class TrackObserver {
   virtual void route_done(const RouteOutcome& route) { (void)route; }
 };
 
+// Hands every event to two observers, `first` before `second`: the
+// messages of a conversion and its drawing, say. Asks for what either wants.
+class ObserverTee : public TrackObserver {
+ public:
+  ObserverTee(TrackObserver& first, TrackObserver& second)
+      : first_(first), second_(second) {}
+
+  bool wants_route_points() const override {
+    return first_.wants_route_points() || second_.wants_route_points();
+  }
+  void link_points_dropped(uint64_t count) override {
+    first_.link_points_dropped(count);
+    second_.link_points_dropped(count);
+  }
+  void route_done(const RouteOutcome& route) override {
+    first_.route_done(route);
+    second_.route_done(route);
+  }
+
+ private:
+  TrackObserver& first_;
+  TrackObserver& second_;
+};
+
 }  // namespace convert
 
 #endif  // RTETRK_CONVERT_TRACK_OBSERVER_H_
