@@ -26,14 +26,49 @@ NewIn batch_output(const std::string& input, const std::string& out_dir) {
 }
 
 std::string batch_file_name(std::string_view stem, uint32_t number) {
-  std::string name(stem);
-  name += "-track";
+  return batch_file_name(NewIn{"", std::string(stem)}, number);
+}
+
+std::string batch_file_name(const NewIn& output, uint32_t number) {
+  std::string name = output.stem + output.suffix;
   if (number > 1) name += "-" + std::to_string(number);
-  return name + DEFAULT_EXTENSION;
+  return name + output.extension;
 }
 
 std::string batch_output_name(const NewIn& output, uint32_t number) {
-  return output.folder + batch_file_name(output.stem, number);
+  return output.folder + batch_file_name(output, number);
+}
+
+namespace {
+
+constexpr char PICTURE_EXTENSION[] = ".svg";
+
+// Where the extension of `name` begins: at the last '.' of its last
+// component, unless that is its first character; else its end.
+size_t extension_start(const std::string& name) {
+  const size_t at = last_component(name);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot <= at ? name.size() : dot;
+}
+
+}  // namespace
+
+std::string picture_name(const std::string& output) {
+  return output.substr(0, extension_start(output)) + PICTURE_EXTENSION;
+}
+
+OutputPolicy picture_policy(const OutputPolicy& policy,
+                            const std::string& output) {
+  if (std::holds_alternative<Replace>(policy)) {
+    return Replace{picture_name(output)};
+  }
+  const size_t at = last_component(output);
+  NewIn picture;
+  picture.folder = output.substr(0, at);
+  picture.stem = output.substr(at, extension_start(output) - at);
+  picture.suffix.clear();
+  picture.extension = PICTURE_EXTENSION;
+  return picture;
 }
 
 std::string batch_output_name(const std::string& input,

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/batch_names.h"
 #include "driver/platform/file_names.h"
 #include "text/messages.h"
 
@@ -29,6 +30,19 @@ std::optional<uint32_t> parse_number(std::string_view text, uint32_t low,
   }
   if (value < low) return std::nullopt;
   return static_cast<uint32_t>(value);
+}
+
+// Whether two names are the same but for the case of ASCII letters, as a
+// file system that ignores case sees them.
+bool same_but_for_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -103,6 +117,7 @@ CommandLine parse_command_line(int argc, const char* const* argv,
                  : name == "--keep-routes"             ? &options.keep_routes
                  : name == "--list"                    ? &list
                  : name == "--batch"                   ? &batch
+                 : name == "--draw"                    ? &result.draw
                  : name == "-q" || name == "--quiet"   ? &result.quiet
                  : name == "-v" || name == "--verbose" ? &result.verbose
                                                        : nullptr;
@@ -125,6 +140,9 @@ CommandLine parse_command_line(int argc, const char* const* argv,
   if (every_name_an_input && !list) batch = true;
   if (list && batch) {
     return usage_error(text::options_exclude_each_other("--batch", "--list"));
+  }
+  if (list && result.draw) {
+    return usage_error(text::options_exclude_each_other("--draw", "--list"));
   }
   if (list || batch || files.size() == 1) {
     // Started from Explorer with no file: nothing was asked for.
@@ -151,6 +169,10 @@ CommandLine parse_command_line(int argc, const char* const* argv,
   result.request = Request::convert;
   result.inputs = {resolve_file_name(files[0])};
   result.output = resolve_file_name(files[1]);
+  if (result.draw &&
+      same_but_for_case(picture_name(result.output), result.output)) {
+    return usage_error(text::picture_is_output(result.output));
+  }
   return result;
 }
 

@@ -48,6 +48,9 @@ struct CommandLine {
   // A line for each route and each file on standard error; with a listing,
   // names in full and each route's counts.
   bool verbose = false;
+  // For convert and batch: each conversion also writes a picture of its
+  // routes beside its output (picture_policy()).
+  bool draw = false;
   // For a usage error, the line that names the problem (with its '\n');
   // empty when no argument was given at all, or, started from Explorer, no
   // file name.
@@ -55,7 +58,8 @@ struct CommandLine {
 };
 
 // An empty file name is a usage error, and so is an output name that ends
-// in a path separator: it names a folder, not a file.
+// in a path separator: it names a folder, not a file; and with --draw, an
+// output whose picture would have its name (out.svg).
 // With `every_name_an_input` (a start from Explorer, whose names are the
 // files dropped on the tool), every command line that names files is a
 // batch, as if it held --batch, unless it holds --list; one that names none

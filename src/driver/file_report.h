@@ -5,6 +5,7 @@
 #define RTETRK_DRIVER_FILE_REPORT_H_
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -37,6 +38,16 @@ struct FileReport {
   // first: the name that was likely meant (input_name_hint()); empty for
   // none.
   std::string hint;
+  // With --draw, the name that the picture took; empty until it took one.
+  std::string picture;
+  // With --draw, a picture that could not be written, though its output
+  // was: reported as an output would be, and the output stays.
+  struct Failure {
+    text::Outcome outcome;
+    std::string what;
+    std::string why;
+  };
+  std::optional<Failure> picture_failure;
 
   bool ok() const { return outcome == text::Outcome::ok; }
 };

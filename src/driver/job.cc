@@ -4,6 +4,7 @@
 #include <string>
 
 #include "convert/conversion.h"
+#include "draw/drawing.h"
 #include "driver/batch_names.h"
 #include "driver/conversion_messages.h"
 #include "driver/file_report.h"
@@ -57,12 +58,55 @@ class SeenInputs {
   std::vector<Seen> seen_;
 };
 
+// Writes the picture of a conversion whose output took its name
+// (report.output), as the output was written, beside it
+// (picture_policy()); the input, of `input` at `input_path`, is never
+// replaced. Sets the picture's name in `report`, or its failure.
+void write_picture(const draw::Drawing& drawing, const OutputPolicy& output,
+                   const std::optional<FileIdentity>& input,
+                   const std::filesystem::path& input_path, FileSystem& files,
+                   FileReport& report) {
+  const std::string svg = drawing.svg();
+  OutputFile picture(files);
+  if (!picture.open(picture_policy(output, report.output), input, input_path)) {
+    report.picture_failure = {text::Outcome::cant_open_output,
+                              picture.open_failure_name(), picture.failure()};
+    return;
+  }
+  if (picture.replaces_input()) {
+    picture.discard();
+    report.picture_failure = {text::Outcome::cant_open_output, picture.name(),
+                              text::picture_is_input_reason()};
+    return;
+  }
+  if (!picture.write(reinterpret_cast<const uint8_t*>(svg.data()),
+                     svg.size()) ||
+      picture.commit() != OutputFile::Commit::done) {
+    picture.discard();
+    report.picture_failure = {text::Outcome::write_error, picture.name(),
+                              text::write_error_reason(picture.error())};
+    return;
+  }
+  report.picture = picture.name();
+  for (std::string& warning : picture.warnings()) {
+    report.warnings.push_back({picture.name(), std::move(warning)});
+  }
+  if (drawing.routes_not_drawn() != 0) {
+    const draw::DrawLimits limits;
+    report.warnings.push_back(
+        {picture.name(), text::routes_not_drawn_warning(
+                             drawing.routes_not_drawn(), limits.panels,
+                             limits.total_bytes >> 20)});
+  }
+}
+
 // Converts the job's input into its output, telling what happens to
-// `observer`. With `seen`, an input met there before is not converted
-// again, and one that is not is added.
+// `observer`, and with `draw` writes its picture beside it. With `seen`, an
+// input met there before is not converted again, and one that is not is
+// added.
 FileReport convert_file(const Job& job, const convert::TrackOptions& options,
-                        convert::TrackObserver& observer, FileSystem& files,
-                        SeenInputs* seen) {
+                        bool draw, convert::TrackObserver& observer,
+                        FileSystem& files, SeenInputs* seen) {
   FileReport report;
   report.what = job.input;
   const std::filesystem::path input_path = path_from_utf8(job.input);
@@ -83,12 +127,20 @@ FileReport convert_file(const Job& job, const convert::TrackOptions& options,
     return report;
   }
 
+  // The picture is drawn as the routes are converted, and written once the
+  // output is in place.
+  std::optional<draw::Drawing> drawing;
+  std::optional<convert::ObserverTee> both;
+  if (draw) {
+    drawing.emplace(job.input, options);
+    both.emplace(observer, *drawing);
+  }
   io::ByteReader reader(input);
   // A large output is written on a thread of its own.
   io::ThreadedSink sink(output);
   io::ByteWriter writer(sink);
   convert::Result result =
-      convert::convert_stream(reader, writer, options, observer);
+      convert::convert_stream(reader, writer, options, both ? *both : observer);
   // The input is closed before the output replaces it: some systems cannot
   // replace a file that is still open.
   input.close();
@@ -137,6 +189,10 @@ FileReport convert_file(const Job& job, const convert::TrackOptions& options,
   if (named && dot_only_in_folder(named->path)) {
     report.warnings.push_back(
         {output.name(), text::written_without_gdb_warning()});
+  }
+  if (drawing) {
+    write_picture(*drawing, *job.output, input.identity(), input_path, files,
+                  report);
   }
   return report;
 }
@@ -200,21 +256,22 @@ int run_jobs(const std::vector<Job>& jobs, const CommandLine& command_line,
         job.unmatched
             ? unmatched_pattern(job.input)
             : run_guarded(job.input, [&] {
-                return listing
-                           ? list_file(job.input, command_line.options, quiet,
-                                       command_line.verbose, out,
-                                       *environment.file_system)
-                           : convert_file(job, command_line.options, messages,
-                                          *environment.file_system,
-                                          batch ? &seen : nullptr);
+                return listing ? list_file(job.input, command_line.options,
+                                           quiet, command_line.verbose, out,
+                                           *environment.file_system)
+                               : convert_file(job, command_line.options,
+                                              command_line.draw, messages,
+                                              *environment.file_system,
+                                              batch ? &seen : nullptr);
               });
     if (!report.same_as.empty()) {
       ++repeated;
       if (!quiet) out << text::same_file_line(job.input, report.same_as);
       continue;
     }
-    if (batch && (!report.ok() || !quiet)) {
-      out << text::batch_line(job.input, report.output);
+    const bool picture_failed = report.picture_failure.has_value();
+    if (batch && (!report.ok() || picture_failed || !quiet)) {
+      out << text::batch_line(job.input, report.output, report.picture);
     }
     messages.release();
     if (!report.ok()) {
@@ -222,15 +279,25 @@ int run_jobs(const std::vector<Job>& jobs, const CommandLine& command_line,
       report_failure(report, out, err, listing);
       status = text::report_of(report.outcome).exit_status;
     } else if (!listing) {
-      ++converted;
-      if (quiet) continue;
-      report_warnings(report, err);
-      if (verbose || environment.error_terminal) {
-        // In a batch on one terminal, the line above names the files.
-        err << text::file_summary(job.input, report.output, messages.totals(),
-                                  !(batch && environment.same_terminal));
+      // A picture that failed fails its file, though the output stays.
+      ++(picture_failed ? failed : converted);
+      if (!quiet) {
+        report_warnings(report, err);
+        if (verbose || environment.error_terminal) {
+          // In a batch on one terminal, the line above names the files.
+          err << text::file_summary(job.input, report.output, messages.totals(),
+                                    !(batch && environment.same_terminal));
+        }
+        out << text::report_of(report.outcome).message;
       }
-      out << text::report_of(report.outcome).message;
+      if (picture_failed) {
+        FileReport picture;
+        picture.outcome = report.picture_failure->outcome;
+        picture.what = report.picture_failure->what;
+        picture.why = report.picture_failure->why;
+        report_failure(picture, out, err);
+        status = text::report_of(picture.outcome).exit_status;
+      }
     }
   }
   if (batch_run && jobs.size() > 1 && !quiet) {

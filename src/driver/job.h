@@ -29,9 +29,13 @@ struct Replace {
 // The output is a new file in `folder` (UTF-8; empty for the current
 // folder, else ending in a separator) named <stem>-track.gdb, or
 // <stem>-track-2.gdb and so on where that name is taken (batch_names.h).
+// A picture's (--draw) is <stem>.svg, then <stem>-2.svg and so on: its
+// `suffix` is empty and its `extension` ".svg".
 struct NewIn {
   std::string folder;
   std::string stem;
+  std::string suffix = "-track";
+  std::string extension = DEFAULT_EXTENSION;
 };
 
 using OutputPolicy = std::variant<Replace, NewIn>;

@@ -246,8 +246,8 @@ bool OutputFile::commit_new() {
   const NewIn& new_in = std::get<NewIn>(policy_);
   if (!finish_contents(temporary_->stream())) return false;
   for (uint32_t number = 1; number != 0; ++number) {
-    const std::error_code error = temporary_->take_name(
-        path_from_utf8(batch_file_name(new_in.stem, number)));
+    const std::error_code error =
+        temporary_->take_name(path_from_utf8(batch_file_name(new_in, number)));
     if (!error) {
       name_ = batch_output_name(new_in, number);
       return true;

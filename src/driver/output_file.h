@@ -161,6 +161,10 @@ class OutputFile : public io::ByteSink {
   // be synced: one line each, for a run that succeeded.
   std::vector<std::string> warnings() const;
 
+  // Whether the open output would replace the file that was read (the same
+  // file, or another spelling of it on a file system that ignores case).
+  bool replaces_input() const;
+
  private:
   bool open_replace(const Replace& replace);
   // Opens the output's folder; false if it can't be, or nothing in it can
@@ -175,8 +179,6 @@ class OutputFile : public io::ByteSink {
   bool finish_contents(std::FILE* file);
   bool commit_replace();
   bool commit_new();
-  // Whether the output replaces the file that was read.
-  bool replaces_input() const;
   // Keeps `error` as why it failed, or io_error if there is none; false.
   bool fail(std::error_code error, std::string failure = {});
 

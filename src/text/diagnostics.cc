@@ -115,6 +115,16 @@ std::string written_without_gdb_warning() {
   return std::string("written as named, without \".gdb\": ") + DOT_IN_FOLDER;
 }
 
+std::string picture_is_input_reason() {
+  return "it is the input: the picture would replace it";
+}
+
+std::string routes_not_drawn_warning(uint64_t count, uint64_t panels,
+                                     uint64_t megabytes) {
+  return count_of(count, "route") + " not drawn: a picture holds at most " +
+         count_of(panels, "route") + " and " + number(megabytes) + " MiB";
+}
+
 std::string bytes_not_copied_warning(uint64_t count) {
   return bytes_after_end(count) + " not copied";
 }

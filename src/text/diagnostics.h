@@ -56,6 +56,8 @@ std::string input_not_regular_reason();
 std::string attributes_unreadable_reason(std::error_code error);
 std::string owner_not_kept_reason(uint32_t owner, std::error_code error);
 std::string append_only_folder_reason();
+// A picture (--draw) whose name is the input's, which it would replace.
+std::string picture_is_input_reason();
 
 // A name with a '.' only in its folder part, used as it is, where the
 // file `meant`, the name with ".gdb" added, exists: the line after an
@@ -63,6 +65,11 @@ std::string append_only_folder_reason();
 std::string dot_in_folder_hint(std::string_view meant);
 
 // The warnings of a run that succeeded.
+
+// `count` routes were left out of a picture (--draw) that was full: it
+// holds at most `panels` routes and `megabytes` MiB.
+std::string routes_not_drawn_warning(uint64_t count, uint64_t panels,
+                                     uint64_t megabytes);
 
 // An output named with a '.' only in its folder part was written under that
 // name, without ".gdb".

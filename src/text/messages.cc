@@ -122,6 +122,11 @@ std::string help_options() {
          " where a\n"
          "                  route point begins last\n"
          "  --keep-routes   keep each route and put its tracks after it\n"
+         "  --draw          also write a picture of each route and its"
+         " tracks beside each\n"
+         "                  output, with .svg in place of its extension:"
+         " out.svg,\n"
+         "                  NAME-track.svg\n"
          "  --list          list each file's records and what a conversion"
          " makes of\n"
          "                  each route; nothing is written\n"
@@ -193,9 +198,12 @@ std::string not_a_folder(std::string_view name) {
   return quoted(name) + " is not a folder\n";
 }
 
-std::string batch_line(std::string_view input, std::string_view output) {
+std::string batch_line(std::string_view input, std::string_view output,
+                       std::string_view picture) {
   if (output.empty()) return printable_name(input) + ":\n";
-  return printable_name(input) + " -> " + printable_name(output) + "\n";
+  std::string line = printable_name(input) + " -> " + printable_name(output);
+  if (!picture.empty()) line += ", picture " + printable_name(picture);
+  return line + "\n";
 }
 
 std::string same_file_line(std::string_view input, std::string_view first) {
@@ -212,6 +220,11 @@ std::string empty_folder_name() { return "Expected a folder name, found ''\n"; }
 
 std::string names_a_folder(std::string_view name) {
   return quoted(name) + " names a folder, not a file\n";
+}
+
+std::string picture_is_output(std::string_view name) {
+  return "Option '--draw' would write the picture over the output " +
+         quoted(name) + "\n";
 }
 
 }  // namespace text

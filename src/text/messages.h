@@ -87,9 +87,10 @@ std::string failure_message(Outcome outcome, std::string_view why,
 std::string version_line();
 
 // The line of a batch that names a file's input as given and the output
-// written; for a file that failed before its output was named, the input
-// and a colon.
-std::string batch_line(std::string_view input, std::string_view output);
+// written, and with --draw the name its picture took, if it took one; for
+// a file that failed before its output was named, the input and a colon.
+std::string batch_line(std::string_view input, std::string_view output,
+                       std::string_view picture = {});
 
 // The line of a batch for an input that is the same file as `first`, named
 // before it: it is converted once.
@@ -115,6 +116,7 @@ std::string not_a_folder(std::string_view name);
 std::string empty_file_name();
 std::string empty_folder_name();
 std::string names_a_folder(std::string_view name);
+std::string picture_is_output(std::string_view name);
 
 }  // namespace text
 

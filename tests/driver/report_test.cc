@@ -441,8 +441,15 @@ TEST(Report, GuardedWorkReportsWhatEscapesIt) {
     SCOPED_TRACE(c.out);
     FileReport report = run_guarded("trip.gdb", [&] {
       c.fail();
-      return FileReport{
-          text::Outcome::cant_open_input, "trip.gdb", "gone", {}, "", "", ""};
+      return FileReport{text::Outcome::cant_open_input,
+                        "trip.gdb",
+                        "gone",
+                        {},
+                        "",
+                        "",
+                        "",
+                        "",
+                        {}};
     });
     EXPECT_EQ(report.outcome, c.outcome);
     EXPECT_EQ(report.what, "trip.gdb");

@@ -104,6 +104,14 @@ TEST(Run, UsageErrorsHelpAndVersionTouchNoFile) {
        "Option '--max-points' takes a whole number from 2 to 1000000, not "
        "'1\\xC2\\x9B'\n" +
            usage},
+      {{"--list", trip, "--draw"},
+       text::EXIT_USAGE,
+       "Options '--draw' and '--list' exclude each other\n" + usage},
+      // The picture would take the output's name, whatever its case.
+      {{"--draw", trip, dir / "out.SVG"},
+       text::EXIT_USAGE,
+       "Option '--draw' would write the picture over the output '" +
+           (dir / "out.SVG") + "'\n" + usage},
       {{trip, out, "--help"}, text::EXIT_OK, usage + text::help_options()},
       {{"--version", trip, out},
        text::EXIT_OK,

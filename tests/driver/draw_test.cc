@@ -1,0 +1,202 @@
+// --draw: a picture beside each output, written as the output was.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "driver/batch_names.h"
+#include "driver/platform/file_system.h"
+#include "support/run_tool.h"
+#include "support/temp_dir.h"
+#include "text/messages.h"
+
+namespace driver {
+namespace {
+
+namespace fs = std::filesystem;
+using gdbtest::Bytes;
+using gdbtest::listing;
+using gdbtest::run_tool;
+using gdbtest::ScopedTempDir;
+using Result = gdbtest::RunResult;
+
+const Bytes TRIP = gdbtest::example_file();
+const Bytes TRACKS = gdbtest::example_file('m', true);
+const Bytes NOT_GDB = {'n', 'o', 't', ' ', 'g', 'd', 'b'};
+
+// Whether the file at `path` holds an SVG document.
+bool is_picture(const std::string& path) {
+  const std::optional<Bytes> bytes = gdbtest::read_file(path);
+  if (!bytes) return false;
+  const std::string text(bytes->begin(), bytes->end());
+  return text.rfind("<?xml", 0) == 0 &&
+         text.find("</svg>") != std::string::npos;
+}
+
+fs::perms permissions(const std::string& path) {
+  return fs::status(fs::u8path(path)).permissions();
+}
+
+TEST(Draw, PictureNamesTakeTheOutputsInPlaceOfItsExtension) {
+  struct Case {
+    std::string output;
+    std::string picture;
+  };
+  const Case cases[] = {
+      {"out.gdb", "out.svg"},
+      {"trip-track-2.gdb", "trip-track-2.svg"},
+      {"trip.2024-track.gdb", "trip.2024-track.svg"},
+      {"out.dat", "out.svg"},
+      {"my.maps/out", "my.maps/out.svg"},  // a '.' only in the folder
+      {"a/.hidden", "a/.hidden.svg"},      // a '.' that begins the name
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(picture_name(c.output), c.picture) << c.output;
+  }
+}
+
+// The two-name form replaces a picture as it replaces the output, and
+// prints what it prints without --draw.
+TEST(Draw, TwoNameFormReplacesThePicture) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", TRIP);
+  gdbtest::write_file(dir / "out.svg", NOT_GDB);
+#ifndef _WIN32
+  fs::permissions(fs::u8path(dir / "out.svg"),
+                  fs::perms::owner_read | fs::perms::owner_write);
+#endif
+  Result r = run_tool({"--draw", dir / "trip", dir / "out"});
+  EXPECT_EQ(r.status, text::EXIT_OK);
+  EXPECT_EQ(r.messages, text::DONE_MESSAGE);
+  EXPECT_EQ(r.diagnostics, "");
+  EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), TRACKS);
+  EXPECT_TRUE(is_picture(dir / "out.svg"));
+#ifndef _WIN32
+  EXPECT_EQ(permissions(dir / "out.svg"),
+            fs::perms::owner_read | fs::perms::owner_write);
+#endif
+  EXPECT_EQ(listing(dir.path()),
+            (std::set<std::string>{"trip.gdb", "out.gdb", "out.svg"}));
+}
+
+// A batch never replaces a picture: its line names the one it took, which
+// has the permissions of any new file there.
+TEST(Draw, BatchTakesTheNextFreeNameAndSaysWhichItTook) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", TRIP);
+  gdbtest::write_file(dir / "trip-track.gdb", NOT_GDB);
+  gdbtest::write_file(dir / "trip-track-2.svg", NOT_GDB);
+  gdbtest::write_file(dir / "new-file", {});
+  Result r = run_tool({"--draw", dir / "trip"});
+  EXPECT_EQ(r.status, text::EXIT_OK);
+  EXPECT_EQ(r.messages, (dir / "trip.gdb") + " -> " +
+                            (dir / "trip-track-2.gdb") + ", picture " +
+                            (dir / "trip-track-2-2.svg") + "\n" +
+                            text::DONE_MESSAGE);
+  EXPECT_EQ(gdbtest::read_file(dir / "trip-track.gdb"), NOT_GDB);
+  EXPECT_EQ(gdbtest::read_file(dir / "trip-track-2.svg"), NOT_GDB);
+  EXPECT_EQ(gdbtest::read_file(dir / "trip-track-2.gdb"), TRACKS);
+  EXPECT_TRUE(is_picture(dir / "trip-track-2-2.svg"));
+  EXPECT_EQ(permissions(dir / "trip-track-2-2.svg"),
+            permissions(dir / "new-file"));
+  EXPECT_EQ(listing(dir.path()).size(), 6u);  // no temporary left
+}
+
+TEST(Draw, FailedConversionLeavesNoPicture) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "bad.gdb", NOT_GDB);
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{
+           {"--draw", dir / "bad", dir / "out"}, {"--draw", dir / "bad"}}) {
+    Result r = run_tool(arguments);
+    EXPECT_EQ(r.status, text::EXIT_FAILED);
+    EXPECT_NE(r.messages.find(text::NOT_GDB_MESSAGE), std::string::npos);
+    EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"bad.gdb"}));
+  }
+}
+
+// A picture that can't be written is reported as an output would be, after
+// the output's own closing message: the output stays, and the file failed.
+TEST(Draw, PictureThatCantBeWrittenFailsItsFileButTheOutputStays) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", TRIP);
+  gdbtest::write_file(dir / "in.svg", TRIP);
+  fs::create_directory(fs::u8path(dir / "folder.svg"));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string output;
+    std::string messages;
+    std::string diagnostic;  // the picture's, from its name on
+  };
+  const std::string done = text::DONE_MESSAGE;
+  const Case cases[] = {
+      {{"--draw", dir / "trip", dir / "folder"},
+       dir / "folder.gdb",
+       done + text::CANT_OPEN_OUTPUT_MESSAGE,
+       dir / "folder.svg: "},
+      // Never over the input.
+      {{"--draw", dir / "in.svg", dir / "in"},
+       dir / "in.gdb",
+       done + text::CANT_OPEN_OUTPUT_MESSAGE,
+       dir / "in.svg: it is the input: the picture would replace it\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.messages);
+    Result r = run_tool(c.arguments);
+    EXPECT_EQ(r.status, text::EXIT_FAILED);
+    EXPECT_EQ(r.messages, c.messages);
+    EXPECT_NE(r.diagnostics.find("rtetrk: " + c.diagnostic), std::string::npos)
+        << r.diagnostics;
+    EXPECT_EQ(gdbtest::read_file(c.output), TRACKS);
+  }
+  EXPECT_EQ(gdbtest::read_file(dir / "in.svg"), TRIP);
+  EXPECT_EQ(listing(dir.path()),
+            (std::set<std::string>{"trip.gdb", "in.svg", "folder.svg",
+                                   "folder.gdb", "in.gdb"}));
+}
+
+// The system's calls, except that no picture can take a name.
+class PicturesRefused : public SystemFileSystem {
+ public:
+  std::error_code link(const Folder& folder, Temporary& temporary,
+                       const fs::path& name) override {
+    if (name.extension() == ".svg") return refused();
+    return SystemFileSystem::link(folder, temporary, name);
+  }
+  std::error_code rename_no_replace(const Folder& folder, const fs::path& from,
+                                    const fs::path& to) override {
+    if (to.extension() == ".svg") return refused();
+    return SystemFileSystem::rename_no_replace(folder, from, to);
+  }
+
+ private:
+  static std::error_code refused() {
+    return std::make_error_code(std::errc::permission_denied);
+  }
+};
+
+TEST(Draw, BatchNamesTheOutputOfAFileWhosePictureFailed) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "a.gdb", TRIP);
+  gdbtest::write_file(dir / "b.gdb", TRIP);
+  PicturesRefused calls;
+  Result r = run_tool({"--draw", "--batch", "-q", dir / "a", dir / "b"}, calls);
+  EXPECT_EQ(r.status, text::EXIT_FAILED);
+  const std::string failed = text::CANT_WRITE_OUTPUT_MESSAGE;
+  EXPECT_EQ(r.messages, (dir / "a.gdb") + " -> " + (dir / "a-track.gdb") +
+                            "\n" + failed + (dir / "b.gdb") + " -> " +
+                            (dir / "b-track.gdb") + "\n" + failed);
+  EXPECT_NE(r.diagnostics.find("rtetrk: " + (dir / "a-track.svg") + ": "),
+            std::string::npos)
+      << r.diagnostics;
+  EXPECT_EQ(gdbtest::read_file(dir / "b-track.gdb"), TRACKS);
+  EXPECT_EQ(
+      listing(dir.path()),
+      (std::set<std::string>{"a.gdb", "b.gdb", "a-track.gdb", "b-track.gdb"}));
+}
+
+}  // namespace
+}  // namespace driver
