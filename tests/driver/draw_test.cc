@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "driver/batch_names.h"
 #include "driver/platform/file_system.h"
+#include "support/picture_examples.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "text/messages.h"
@@ -196,6 +198,20 @@ TEST(Draw, BatchNamesTheOutputOfAFileWhosePictureFailed) {
   EXPECT_EQ(
       listing(dir.path()),
       (std::set<std::string>{"a.gdb", "b.gdb", "a-track.gdb", "b-track.gdb"}));
+}
+
+// The files in examples/ from which the README's pictures are drawn.
+TEST(Draw, ShippedPictureExamplesAreTheBuilders) {
+  const fs::path examples = fs::u8path(RTETRK_EXAMPLE).parent_path();
+  const std::pair<const char*, Bytes> files[] = {
+      {"route.gdb", gdbtest::route_example()},
+      {"cut.gdb", gdbtest::cut_example()},
+      {"split.gdb", gdbtest::split_example()},
+      {"detour.gdb", gdbtest::detour_example()}};
+  for (const auto& [name, bytes] : files) {
+    EXPECT_EQ(gdbtest::read_file((examples / name).u8string()), bytes)
+        << name << ": make it again with tools/make_example";
+  }
 }
 
 }  // namespace
