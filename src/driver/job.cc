@@ -1,5 +1,6 @@
 #include "driver/job.h"
 
+#include <new>
 #include <optional>
 #include <string>
 
@@ -66,7 +67,16 @@ void write_picture(const draw::Drawing& drawing, const OutputPolicy& output,
                    const std::optional<FileIdentity>& input,
                    const std::filesystem::path& input_path, FileSystem& files,
                    FileReport& report) {
-  const std::string svg = drawing.svg();
+  // The output is in place whatever becomes of its picture: memory that
+  // can't be had for the document fails the picture alone.
+  std::string svg;
+  try {
+    svg = drawing.svg();
+  } catch (const std::bad_alloc&) {
+    report.picture_failure = {text::Outcome::out_of_memory,
+                              picture_name(report.output), ""};
+    return;
+  }
   OutputFile picture(files);
   if (!picture.open(picture_policy(output, report.output), input, input_path)) {
     report.picture_failure = {text::Outcome::cant_open_output,
