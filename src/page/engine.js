@@ -104,8 +104,8 @@ class RtetrkEngine {
   }
 
   // Lists the file as rtetrk --list does: {ok, listing, error}.
-  list(name, size, readAt, options) {
-    return this.call(name, size, readAt, null, (exports, names) => {
+  list(name, size, readAt, options, progress) {
+    return this.call(name, size, readAt, progress, (exports, names) => {
       const status = exports.rtetrk_list(
           names[0].pointer, names[0].length, size, options.maxPoints,
           LONG_ROUTE_CODES[options.longRoute] || 0,

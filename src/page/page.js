@@ -62,7 +62,8 @@ function runWorker() {
     converted = null;
     try {
       told = 0;
-      result.listing = engine.list(file.name, file.size, readAt, job.options)
+      result.listing = engine.list(file.name, file.size, readAt, job.options,
+                                   progress('Listing the records'))
                            .listing;
     } catch (error) {
       result.listing = file.name + ': Unexpected error: ' + error.message +
