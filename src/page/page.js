@@ -199,6 +199,10 @@ function runPage() {
       }
     } else {
       status.textContent = 'Failed: this file could not be converted.';
+      // The lines of the routes converted before the failure, if any.
+      if (result.messages) {
+        section.appendChild(element('pre', 'messages', result.messages));
+      }
       section.appendChild(element('pre', 'error', result.error));
     }
     section.appendChild(element('h3', null, 'Records in the file'));

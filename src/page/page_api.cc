@@ -17,8 +17,9 @@
 //   rtetrk_text(which), rtetrk_text_size(which)
 //     where the last call's texts are, and their sizes in bytes (UTF-8):
 //     0 the messages (a conversion's standard error with -v: a line for
-//     each route, the warnings and the summary), 1 the error (the failure's
-//     message and its diagnostic lines), 2 the drawing (an SVG document),
+//     each route, the warnings and the summary; after a failure, the lines
+//     of the routes before it), 1 the error (the failure's message and its
+//     diagnostic lines), 2 the drawing (an SVG document),
 //     3 the listing (standard output of rtetrk --list).
 // long_route is 0 to cut, 1 to split and 2 to simplify. Sizes are passed as
 // doubles, which hold every size a file can have, so that the page needs no

@@ -128,6 +128,7 @@ const files = {
   'routes.gdb': routesFile,
   'my.trip.gdb': routesFile,
   'broken.gdb': fs.readFileSync(examplePath).subarray(0, 100),
+  'broken-later.gdb': routesFile.subarray(0, routesFile.length - 600),
   'not-gdb.gdb': Buffer.from('Hello, world\n'),
   'after-end.gdb': Buffer.concat([fs.readFileSync(examplePath),
                                   Buffer.from('trailing')]),
@@ -179,8 +180,14 @@ for (const [name, bytes] of Object.entries(files)) {
         assert.match(got.svg, /^<\?xml[^]*<\/svg>\n$/);
         ++compared;
       } else {
+        // The message (the last line on standard output, after the limit
+        // messages of a cut route), then what the tool prints on standard
+        // error after the lines of the routes before the failure.
         assert.ok(!got.ok);
-        assert.strictEqual(got.error, expected.out + expected.err);
+        const message = expected.out.replace(/^[^]*\n(?=.)/, '');
+        assert.ok(got.error.startsWith(message), got.error);
+        assert.strictEqual(got.messages + got.error.slice(message.length),
+                           expected.err);
       }
     });
     check(what + ' --list', () => {
