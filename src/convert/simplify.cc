@@ -167,11 +167,10 @@ class CandidateHeap {
   std::vector<uint32_t> slot_;  // where each position's entry is, or NONE
 };
 
-}  // namespace
-
-void simplify_path(std::vector<Position>& path, uint32_t capacity,
-                   const std::vector<uint32_t>& leg_starts) {
-  if (path.size() <= capacity) return;
+// The path's links once it is simplified to `capacity` positions (more than
+// it has).
+Links simplified_links(const std::vector<Position>& path, uint32_t capacity,
+                       const std::vector<uint32_t>& leg_starts) {
   const auto size = static_cast<uint32_t>(path.size());
   const uint32_t last = size - 1;
   Links links(path);
@@ -200,6 +199,23 @@ void simplify_path(std::vector<Position>& path, uint32_t capacity,
     if (next != last) heap.change(links.candidate(next));
   }
 
+  return links;
+}
+
+}  // namespace
+
+void simplify_path(std::vector<Position>& path, uint32_t capacity,
+                   const std::vector<uint32_t>& leg_starts,
+                   TrackObserver* removed) {
+  if (path.size() <= capacity) return;
+  const Links links = simplified_links(path, capacity, leg_starts);
+  if (removed != nullptr) {
+    // Each run of removed positions lies between two kept ones.
+    for (uint32_t i = links.next(0); i != NONE; i = links.next(i)) {
+      const uint32_t after = links.previous(i) + 1;
+      if (after != i) removed->positions_removed(&path[after], i - after);
+    }
+  }
   size_t kept = 0;
   for (uint32_t i = 0; i != NONE; i = links.next(i)) path[kept++] = path[i];
   path.resize(kept);

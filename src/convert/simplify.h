@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/position.h"
+#include "convert/track_observer.h"
 
 namespace convert {
 
@@ -20,9 +21,11 @@ namespace convert {
 // segment, compared exactly (segment_distance.h), so a position at the tip of
 // an out-and-back run, far from the segment between its neighbours, stays
 // while straight runs go. A path of at most `capacity` positions is left as
-// it is.
+// it is. The positions removed go to `removed`, when given, in the path's
+// order (TrackObserver::positions_removed()).
 void simplify_path(std::vector<Position>& path, uint32_t capacity,
-                   const std::vector<uint32_t>& leg_starts = {});
+                   const std::vector<uint32_t>& leg_starts = {},
+                   TrackObserver* removed = nullptr);
 
 }  // namespace convert
 
