@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <set>
 #include <utility>
 
 #include "text/count.h"
@@ -30,6 +31,8 @@ constexpr int KEY_ROW_HEIGHT = 18;
 // A line of 12-pixel monospace text within the plot's width.
 constexpr size_t TEXT_COLUMNS = 76;
 constexpr size_t CAPTION_LINES = 8;
+// Where route points crowd, one is marked to a square of this many pixels.
+constexpr int64_t MARK_ROOM = 6;
 // A route point's name in its tooltip.
 constexpr size_t ROUTE_POINT_NAME_COLUMNS = 60;
 // What a panel holds besides its lines and marks: caption, frame, tags.
@@ -289,12 +292,15 @@ void ThinnedLine::thin_to_cells(const Frame& frame, double cell) {
   const size_t count = points_.size();
   size_t kept = 0;
   int64_t last_x = 0, last_y = 0;
+  // Every point lies in the frame: the offsets are not negative, and a
+  // conversion to an integer rounds them down.
+  const double per_unit = 1 / cell;
   for (size_t i = 0; i < count; ++i) {
     const DrawnPoint point = points_[i];
-    const auto x = static_cast<int64_t>(std::floor(
-        (static_cast<double>(point.right) - frame.min_right) / cell));
+    const auto x = static_cast<int64_t>(
+        (static_cast<double>(point.right) - frame.min_right) * per_unit);
     const auto y = static_cast<int64_t>(
-        std::floor((static_cast<double>(point.up) - frame.min_up) / cell));
+        (static_cast<double>(point.up) - frame.min_up) * per_unit);
     if (kept == 0 || x != last_x || y != last_y || i + 1 == count) {
       points_[kept++] = point;
       last_x = x;
@@ -310,12 +316,16 @@ void ThinnedLine::thin_to_cells(const Frame& frame, double cell) {
 void ThinnedLine::thin(const Frame& frame, size_t target) {
   target = std::max<size_t>(target, 2);
   // A line keeps its shape to the pixel, or to a few pixels where it winds
-  // back and forth a lot.
-  double cell = frame.units_per_pixel(PLOT_WIDTH, PLOT_HEIGHT);
-  for (int coarser = 0; coarser <= MAX_COARSER_GRID; ++coarser, cell *= 2) {
+  // back and forth a lot. A line that needed a coarser grid the last time
+  // likely needs it again: the grid starts one step finer than that.
+  if (coarser_ > 0) --coarser_;
+  double cell = frame.units_per_pixel(PLOT_WIDTH, PLOT_HEIGHT) *
+                static_cast<double>(1 << coarser_);
+  for (; coarser_ <= MAX_COARSER_GRID; ++coarser_, cell *= 2) {
     thin_to_cells(frame, cell);
     if (points_.size() <= target) return;
   }
+  coarser_ = MAX_COARSER_GRID;
   // A line that leaps about the whole plot, with no shape a grid could keep:
   // evenly spaced positions of it stay, and its last.
   if (points_.size() <= target) return;
@@ -358,6 +368,8 @@ void Drawing::clear_route() {
   removed_.clear();
   joins_.clear();
   route_points_.clear();
+  route_point_candidates_ = 0;
+  mark_step_ = 1;
   tracks_written_ = 0;
   have_last_kept_ = false;
   route_point_pending_ = false;
@@ -410,28 +422,32 @@ void Drawing::route_point_begun(const convert::RoutePointStart& start) {
 }
 
 void Drawing::add_route_point_mark(const DrawnPoint& point) {
-  // One mark to a pixel: a later route point on the pixel of the one before
-  // is not marked.
-  const double cell = frame_.units_per_pixel(PLOT_WIDTH, PLOT_HEIGHT);
+  // Of a route with more route points than a panel marks, every
+  // mark_step_-th is taken, the step doubling each time the marks held
+  // are halved, so that those kept are spread evenly along the route.
+  const bool taken = route_point_candidates_++ % mark_step_ == 0;
+  if (!taken) return;
+  // A route point on the pixel of the one marked before is not marked.
   if (!route_points_.empty()) {
     const DrawnPoint& last = route_points_.back().point;
-    if (std::floor((static_cast<double>(last.right) - frame_.min_right) /
-                   cell) ==
-            std::floor((static_cast<double>(point.right) - frame_.min_right) /
-                       cell) &&
-        std::floor((static_cast<double>(last.up) - frame_.min_up) / cell) ==
-            std::floor((static_cast<double>(point.up) - frame_.min_up) /
-                       cell)) {
+    const double per_unit = 1 / frame_.units_per_pixel(PLOT_WIDTH, PLOT_HEIGHT);
+    auto pixel = [&](int32_t value, int32_t min) {
+      return static_cast<int64_t>((static_cast<double>(value) - min) *
+                                  per_unit);
+    };
+    if (pixel(last.right, frame_.min_right) ==
+            pixel(point.right, frame_.min_right) &&
+        pixel(last.up, frame_.min_up) == pixel(point.up, frame_.min_up)) {
       return;
     }
   }
   if (route_points_.size() >= 2 * std::max<size_t>(route_point_budget_, 1)) {
-    // Every other one goes, the first and the last staying.
-    size_t kept = 0;
-    for (size_t i = 0; i < route_points_.size(); i += 2) {
+    size_t kept = 1;
+    for (size_t i = 2; i < route_points_.size(); i += 2) {
       route_points_[kept++] = std::move(route_points_[i]);
     }
     route_points_.resize(kept);
+    mark_step_ *= 2;
   }
   route_points_.push_back(
       {point, "route point " + text::number(route_point_number_) + " " +
@@ -503,6 +519,7 @@ std::string Drawing::panel(const convert::RouteOutcome& route, int top,
   // Each line thinned to what the panel shows, at its final scale.
   auto final_pixels = [&](const ThinnedLine& line) {
     ThinnedLine copy = line;
+    copy.start_fine();
     copy.thin(frame_, line.budget());
     return pixels(copy.points(), mapping);
   };
@@ -559,28 +576,26 @@ std::string Drawing::panel(const convert::RouteOutcome& route, int top,
            "square");
   put_path(out, joins, "stroke=\"#ffffff\" stroke-width=\"5\"", "square");
 
-  // Each route point's first link point, named in its tooltip; one to a
-  // pixel, while their share of the panel lasts.
+  // Each route point's first link point, named in its tooltip; where they
+  // crowd, one to a mark's room, while their share of the panel lasts.
   std::string marks;
-  std::vector<std::pair<int64_t, int64_t>> marked;
+  std::set<std::pair<int64_t, int64_t>> marked;
   for (const RoutePointMark& mark : route_points_) {
     const Pixel at{mapping.x(mark.point), mapping.y(mark.point), 0};
-    const std::pair<int64_t, int64_t> key(at.x, at.y);
-    if (std::find(marked.begin(), marked.end(), key) != marked.end()) continue;
+    if (!marked.insert({at.x / MARK_ROOM, at.y / MARK_ROOM}).second) continue;
     std::string circle = "<circle cx=\"";
     put(circle, at.x);
     circle += "\" cy=\"";
     put(circle, at.y);
     circle +=
-        "\" r=\"3.5\"><title>" + xml_text(mark.title) + "</title></circle>\n";
+        "\" r=\"3\"><title>" + xml_text(mark.title) + "</title></circle>\n";
     if (marks.size() + circle.size() > route_point_bytes_) break;
     marks += circle;
-    marked.push_back(key);
   }
   if (!marks.empty()) {
     out +=
         "<g class=\"route-points\" fill=\"#ffffff\" stroke=\"#222222\" "
-        "stroke-width=\"1.5\">\n" +
+        "stroke-width=\"1.2\">\n" +
         marks + "</g>\n";
   }
   out += "</g>\n";
@@ -635,8 +650,8 @@ int Drawing::write_heading(std::string& head) const {
             "removed by simplifying");
   }
   put_key(head, x, y,
-          "<circle cx=\"{xm}\" cy=\"{y}\" r=\"3.5\" fill=\"#ffffff\" "
-          "stroke=\"#222222\" stroke-width=\"1.5\"/>",
+          "<circle cx=\"{xm}\" cy=\"{y}\" r=\"3\" fill=\"#ffffff\" "
+          "stroke=\"#222222\" stroke-width=\"1.2\"/>",
           "route point's start");
   return y + 12;
 }

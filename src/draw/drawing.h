@@ -69,7 +69,10 @@ class ThinnedLine {
 
   void set_budget(size_t budget) { budget_ = budget; }
   size_t budget() const { return budget_; }
-  void clear() { points_.clear(); }
+  void clear() {
+    points_.clear();
+    coarser_ = 0;
+  }
   bool empty() const { return points_.empty(); }
   const std::vector<DrawnPoint>& points() const { return points_; }
   DrawnPoint& back() { return points_.back(); }
@@ -78,6 +81,9 @@ class ThinnedLine {
     if (points_.size() >= 2 * budget_) thin(frame, budget_);
     points_.push_back(point);
   }
+
+  // Makes the next thin() start from a grid of pixels again.
+  void start_fine() { coarser_ = 0; }
 
   // Keeps of each run of positions that fall in one cell of a grid of
   // frame's pixels the first, and the last position of all, coarsening the
@@ -89,6 +95,7 @@ class ThinnedLine {
 
   size_t budget_;
   std::vector<DrawnPoint> points_;
+  int coarser_ = 0;  // how many times the grid doubled the last time
 };
 
 // Watches a conversion (pass it as, or with convert::ObserverTee beside, the
@@ -154,7 +161,9 @@ class Drawing : public convert::TrackObserver {
   ThinnedLine joins_;    // where a split route's tracks join
   std::vector<RoutePointMark> route_points_;
   size_t route_point_budget_ = 0;  // marks held
-  size_t route_point_bytes_ = 0;   // drawn
+  uint64_t route_point_candidates_ = 0;
+  uint64_t mark_step_ = 1;
+  size_t route_point_bytes_ = 0;  // drawn
   uint32_t tracks_written_ = 0;
   bool have_last_kept_ = false;
   DrawnPoint last_kept_;  // the last link point within a cut route's track

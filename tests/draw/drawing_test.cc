@@ -330,6 +330,19 @@ TEST(Drawing, AnyRouteFitsItsPanel) {
     EXPECT_LE(drawn.svg.size(), c.panel_bytes + 8192);
     EXPECT_GT(drawn.svg.size(), c.panel_bytes / 4);
     EXPECT_EQ(paths(drawn.svg, "route").size(), 1u);
+    // The route points marked are spread along the whole route: the first,
+    // and some of the last tenth.
+    std::vector<uint64_t> marked;
+    const std::string title = "<title>route point ";
+    for (size_t at = drawn.svg.find(title); at != std::string::npos;
+         at = drawn.svg.find(title, at + 1)) {
+      marked.push_back(std::stoull(drawn.svg.substr(at + title.size(), 12)));
+    }
+    ASSERT_FALSE(marked.empty());
+    EXPECT_EQ(marked.front(), 1u);
+    const uint64_t route_points = &c.file == &huge ? 2000000 : 200000;
+    EXPECT_GT(*std::max_element(marked.begin(), marked.end()),
+              route_points / 10 * 9);
     if (c.options.long_route == LongRoute::cut) {
       EXPECT_EQ(paths(drawn.svg, "cut").size(), 1u);
     }
