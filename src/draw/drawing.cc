@@ -120,27 +120,35 @@ std::string fitted(std::string shown, size_t columns) {
 std::vector<std::string> wrapped(std::string_view shown, size_t columns,
                                  size_t max_lines) {
   std::vector<std::string> lines(1);
+  size_t used = 0;  // the columns of the last line
   size_t start = 0;
   while (start < shown.size()) {
     size_t end = shown.find(' ', start);
     if (end == std::string_view::npos) end = shown.size();
     const std::string_view word = shown.substr(start, end - start);
-    std::string& line = lines.back();
-    if (!line.empty() &&
-        text::display_columns(line) + 1 + text::display_columns(word) >
-            columns) {
+    const size_t width = text::display_columns(word);
+    if (!lines.back().empty() && used + 1 + width > columns) {
       if (lines.size() == max_lines) {
         lines.back() = fitted(lines.back() + " " + std::string(word), columns);
         return lines;
       }
-      lines.emplace_back(word);
-    } else {
-      if (!line.empty()) line += ' ';
-      line.append(word.data(), word.size());
+      lines.emplace_back();
+      used = 0;
+    }
+    std::string& line = lines.back();
+    if (!line.empty()) {
+      line += ' ';
+      ++used;
+    }
+    line.append(word.data(), word.size());
+    used += width;
+    // A word longer than a line is cut short.
+    if (used > columns) {
+      line = fitted(std::move(line), columns);
+      used = columns;
     }
     start = end + 1;
   }
-  for (std::string& line : lines) line = fitted(std::move(line), columns);
   return lines;
 }
 
@@ -276,6 +284,67 @@ void put_key(std::string& out, int& x, int& y, std::string_view sample,
   out += "<text x=\"" + std::to_string(x + 32) + "\" y=\"" + std::to_string(y) +
          "\">" + std::string(label) + "</text>\n";
   x += width;
+}
+
+// The key to the colours and marks that a drawing of routes that go `way`
+// uses, and where it ends.
+struct Key {
+  std::string text;
+  int bottom = 0;
+};
+
+Key make_key(convert::LongRoute way) {
+  Key key;
+  int x = MARGIN, y = HEADING_HEIGHT + 4;
+  const std::string line_sample =
+      "<path d=\"M{x} {y}H{x2}\" fill=\"none\" stroke-linecap=\"round\" ";
+  put_key(key.text, x, y, line_sample + "stroke=\"" + ROUTE_COLOUR + "\"/>",
+          "route");
+  put_key(
+      key.text, x, y,
+      line_sample + "stroke-width=\"2\" stroke=\"" + TRACK_COLOURS[0] + "\"/>",
+      way == convert::LongRoute::split ? "track 1" : "track");
+  if (way == convert::LongRoute::split) {
+    put_key(key.text, x, y,
+            line_sample + "stroke-width=\"2\" stroke=\"" + TRACK_COLOURS[1] +
+                "\"/>",
+            "track 2, ...");
+    put_key(key.text, x, y,
+            "<path d=\"M{xm} {y}h0\" stroke-linecap=\"square\" "
+            "stroke=\"#222222\" stroke-width=\"9\"/><path d=\"M{xm} {y}h0\" "
+            "stroke-linecap=\"square\" stroke=\"#ffffff\" "
+            "stroke-width=\"5\"/>",
+            "where tracks join");
+  }
+  if (way == convert::LongRoute::cut) {
+    put_key(key.text, x, y,
+            line_sample +
+                "stroke-width=\"2\" stroke-dasharray=\"6 4\" "
+                "stroke=\"" +
+                CUT_COLOUR + "\"/>",
+            "cut off");
+  }
+  if (way == convert::LongRoute::simplify) {
+    put_key(key.text, x, y,
+            "<path d=\"M{x} {y}h0M{xm} {y}h0M{x2} {y}h0\" "
+            "stroke-linecap=\"round\" stroke=\"#6b8fcf\" "
+            "stroke-opacity=\"0.45\" stroke-width=\"3\"/>",
+            "removed by simplifying");
+  }
+  put_key(key.text, x, y,
+          "<circle cx=\"{xm}\" cy=\"{y}\" r=\"3\" fill=\"#ffffff\" "
+          "stroke=\"#222222\" stroke-width=\"1.2\"/>",
+          "route point's start");
+  key.bottom = y + 12;
+  return key;
+}
+
+// Made once for each way.
+const Key& key_of(convert::LongRoute way) {
+  static const Key keys[] = {make_key(convert::LongRoute::cut),
+                             make_key(convert::LongRoute::split),
+                             make_key(convert::LongRoute::simplify)};
+  return keys[static_cast<int>(way)];
 }
 
 }  // namespace
@@ -612,48 +681,9 @@ int Drawing::write_heading(std::string& head) const {
          xml_text(fitted(name, 64)) +
          "</text>\n<text x=\"20\" y=\"44\" fill=\"#555555\">The positions as "
          "stored: the first coordinate up, the second across.</text>\n";
-  // The key.
-  int x = MARGIN, y = HEADING_HEIGHT + 4;
-  const std::string line_sample =
-      "<path d=\"M{x} {y}H{x2}\" fill=\"none\" stroke-linecap=\"round\" ";
-  put_key(head, x, y, line_sample + "stroke=\"" + ROUTE_COLOUR + "\"/>",
-          "route");
-  put_key(
-      head, x, y,
-      line_sample + "stroke-width=\"2\" stroke=\"" + TRACK_COLOURS[0] + "\"/>",
-      options_.long_route == convert::LongRoute::split ? "track 1" : "track");
-  if (options_.long_route == convert::LongRoute::split) {
-    put_key(head, x, y,
-            line_sample + "stroke-width=\"2\" stroke=\"" + TRACK_COLOURS[1] +
-                "\"/>",
-            "track 2, ...");
-    put_key(head, x, y,
-            "<path d=\"M{xm} {y}h0\" stroke-linecap=\"square\" "
-            "stroke=\"#222222\" stroke-width=\"9\"/><path d=\"M{xm} {y}h0\" "
-            "stroke-linecap=\"square\" stroke=\"#ffffff\" "
-            "stroke-width=\"5\"/>",
-            "where tracks join");
-  }
-  if (options_.long_route == convert::LongRoute::cut) {
-    put_key(head, x, y,
-            line_sample +
-                "stroke-width=\"2\" stroke-dasharray=\"6 4\" "
-                "stroke=\"" +
-                CUT_COLOUR + "\"/>",
-            "cut off");
-  }
-  if (options_.long_route == convert::LongRoute::simplify) {
-    put_key(head, x, y,
-            "<path d=\"M{x} {y}h0M{xm} {y}h0M{x2} {y}h0\" "
-            "stroke-linecap=\"round\" stroke=\"#6b8fcf\" "
-            "stroke-opacity=\"0.45\" stroke-width=\"3\"/>",
-            "removed by simplifying");
-  }
-  put_key(head, x, y,
-          "<circle cx=\"{xm}\" cy=\"{y}\" r=\"3\" fill=\"#ffffff\" "
-          "stroke=\"#222222\" stroke-width=\"1.2\"/>",
-          "route point's start");
-  return y + 12;
+  const Key& key = key_of(options_.long_route);
+  head += key.text;
+  return key.bottom;
 }
 
 std::string Drawing::svg() const {
