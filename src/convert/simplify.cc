@@ -184,7 +184,8 @@ class CandidateHeap {
 }  // namespace
 
 bool simplify_path(Position* path, size_t& path_size, uint32_t capacity,
-                   const uint32_t* leg_starts, size_t leg_count) {
+                   const uint32_t* leg_starts, size_t leg_count,
+                   TrackObserver* removed) {
   if (path_size <= capacity) return true;
   const auto size = static_cast<uint32_t>(path_size);
   const uint32_t last = size - 1;
@@ -215,6 +216,13 @@ bool simplify_path(Position* path, size_t& path_size, uint32_t capacity,
     if (next != last) heap.change(links.candidate(next));
   }
 
+  if (removed != nullptr) {
+    // Each run of removed positions lies between two kept ones.
+    for (uint32_t i = links.next(0); i != NONE; i = links.next(i)) {
+      const uint32_t after = links.previous(i) + 1;
+      if (after != i) removed->positions_removed(&path[after], i - after);
+    }
+  }
   size_t kept = 0;
   for (uint32_t i = 0; i != NONE; i = links.next(i)) path[kept++] = path[i];
   path_size = kept;
@@ -222,10 +230,11 @@ bool simplify_path(Position* path, size_t& path_size, uint32_t capacity,
 }
 
 bool simplify_path(std::vector<Position>& path, uint32_t capacity,
-                   const std::vector<uint32_t>& leg_starts) {
+                   const std::vector<uint32_t>& leg_starts,
+                   TrackObserver* removed) {
   size_t size = path.size();
   if (!simplify_path(path.data(), size, capacity, leg_starts.data(),
-                     leg_starts.size())) {
+                     leg_starts.size(), removed)) {
     return false;
   }
   path.resize(size);

@@ -35,6 +35,7 @@ TrackBuilder::TrackBuilder(io::ByteWriter& out, gdb::GdbVersion version,
       observer_(observer),
       write_while_reading_(options.long_route == LongRoute::split &&
                            !options.keep_routes),
+      geometry_(observer.wants_geometry()),
       rule_(options.capacity) {
   // Room for a full track and a run of positions past it.
   const size_t room = std::min<size_t>(size_t{options.capacity} + POSITION_RUN,
@@ -67,6 +68,7 @@ void TrackBuilder::begin_route() {
   link_points_ = 0;
   route_point_ = 0;
   cut_at_ = 0;
+  if (geometry_) observer_.route_begun();
 }
 
 void TrackBuilder::begin_route_point(const RoutePointStart& start) {
@@ -75,6 +77,7 @@ void TrackBuilder::begin_route_point(const RoutePointStart& start) {
   // Kept in a string that keeps its room: no allocation per route point.
   route_point_name_.assign(start.name);
   route_point_name_bytes_ = start.name_bytes;
+  if (geometry_) observer_.route_point_begun(start);
 }
 
 void TrackBuilder::add_name(std::string_view part) {
@@ -93,6 +96,7 @@ void TrackBuilder::add_positions(const Position* positions, size_t count) {
     }
     size_t taken;
     held_ += rule_.keep_until_full(positions, count, &store_[held_], taken);
+    if (geometry_) observer_.link_points(positions, count, taken);
     if (taken != count) {
       if (rule_.dropped() == 0) {
         // The first link point dropped: the track ends here.
@@ -105,6 +109,7 @@ void TrackBuilder::add_positions(const Position* positions, size_t count) {
     }
     return;
   }
+  if (geometry_) observer_.link_points(positions, count, count);
   if (!reserve_slots(held_ + count)) return;
   if (leg_start_next_ && count != 0) {
     // Nothing of a simplified route is written while it is read, so the
@@ -136,6 +141,7 @@ bool TrackBuilder::write_track(const Position* positions, uint32_t count) {
   ++written_.tracks;
   written_.last_track = count;
   const std::string_view name(name_.data(), name_.size());
+  if (geometry_) observer_.track_written(positions, count);
   if (options_.long_route == LongRoute::split) {
     return write_track_record(out_, name, positions, count, version_,
                               split_track_suffix(written_.tracks));
@@ -171,7 +177,8 @@ Status TrackBuilder::finish_route() {
       positions = held_;
       if (held_ > options_.capacity) written_.simplified_from = held_;
       if (!simplify_path(store_.data(), held_, options_.capacity,
-                         leg_starts_.data(), leg_starts_.size())) {
+                         leg_starts_.data(), leg_starts_.size(),
+                         geometry_ ? &observer_ : nullptr)) {
         return Status::out_of_memory;
       }
       break;

@@ -59,10 +59,11 @@ class TrackBuilder : public RouteConsumer {
   void begin_route() override;
   void add_name(std::string_view part) override;
   void add_positions(const Position* positions, size_t count) override;
-  // A simplified route needs to know where its route points begin, and a
-  // cut one where the observer asks from which route point on it is cut.
+  // A simplified route needs to know where its route points begin, a cut
+  // one where the observer asks from which route point on it is cut, and
+  // any route where the observer takes its geometry.
   bool wants_route_points() const override {
-    return options_.long_route == LongRoute::simplify ||
+    return options_.long_route == LongRoute::simplify || geometry_ ||
            (options_.long_route == LongRoute::cut &&
             observer_.wants_route_points());
   }
@@ -100,6 +101,8 @@ class TrackBuilder : public RouteConsumer {
   TrackObserver& observer_;
   // Whether a split route's full tracks are written while it is read.
   const bool write_while_reading_;
+  // Whether the observer is told the geometry events.
+  const bool geometry_;
 
   KeepRule rule_;
   CheckedArray<char> name_;   // the route's, without its 0x00
