@@ -413,7 +413,8 @@ Drawing::Drawing(std::string_view heading, const convert::TrackOptions& options,
     : heading_(heading), options_(options), limits_(limits) {
   // Each line's share of a panel, by the bytes that a point takes at most:
   // "M123 456L" for a line, a new piece of path where a split route's
-  // colour changes, "M123 456h0" for a dot, twice that for a join's ring.
+  // colour changes, "M123 456h0" for a dot, twice that for a join (drawn
+  // twice).
   const size_t room = limits_.panel_bytes > PANEL_FIXED_BYTES
                           ? limits_.panel_bytes - PANEL_FIXED_BYTES
                           : 0;
