@@ -70,7 +70,9 @@ std::vector<RoutePoint> detour(const std::string& first_name) {
   side[3].flag = 1;
   std::vector<LinkPoint> end = run_east(-1000, -3850, 14, 100);
   end[0].flag = 2;  // the repeat of the side trip's last position
-  return {{first_name, start, 1}, {"Side trip", side, 0}, {"End", end, 0},
+  return {{first_name, start, 1},
+          {"Side trip", side, 0},
+          {"End", end, 0},
           {"Arrival", {}, 0}};
 }
 
@@ -80,11 +82,11 @@ Bytes routes_file(char version) {
   b.record('W', Builder().cstring("Camp").fill(24, 0x10).build());
   b.record('R', gdbtest::route_body(version, "Detour", detour("Start")));
   // Longer than a track holds by default: cut at 10000 without options.
-  b.record('R', gdbtest::route_body(
-                    version, "Long way",
-                    {{"A", gdbtest::distinct_links(6000, 7), 0},
-                     {"B", gdbtest::distinct_links(6500, 20000), 0},
-                     {"C", {}, 0}}));
+  b.record('R',
+           gdbtest::route_body(version, "Long way",
+                               {{"A", gdbtest::distinct_links(6000, 7), 0},
+                                {"B", gdbtest::distinct_links(6500, 20000), 0},
+                                {"C", {}, 0}}));
   // Consecutive repeats, which the track drops.
   std::vector<LinkPoint> repeats = {{5, 5}, {5, 5}, {5, 5}, {6, 7},
                                     {6, 7}, {8, 9}, {8, 9}};
@@ -133,7 +135,8 @@ Bytes corrupt_file(char version) {
   body.resize(body.size() - 40);
   Builder b;
   b.bytes(gdbtest::preamble(version));
-  b.record('R', gdbtest::route_body(version, "Fine", {{"P", run_east(0, 0, 4, 9), 0}}));
+  b.record('R', gdbtest::route_body(version, "Fine",
+                                    {{"P", run_east(0, 0, 4, 9), 0}}));
   b.record('R', body);
   b.record('T', gdbtest::track_body(version, "After", {{1, 1}}));
   b.record('V', Builder().u8(0).fill(3, 0x20).build());

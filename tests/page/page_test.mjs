@@ -464,68 +464,72 @@ try {
 }
 
 // The cut route runs east, where its track is, then north, where it is
-// cut: the drawing's dashed line, the cut part, must be where the route
-// turns north, at the right of the track, upright, and its colour must be
-// there in the screenshot.
+// cut. In the drawing, the cut part (drawn dashed, of class "cut") must be
+// upright at the east end of the track (of class "track"), and in the
+// screenshot its colour must be there and not along the track.
 async function checkCutColour(drawing, screenshot, label) {
   const geometry = await drawing.evaluate((div) => {
     const origin = div.getBoundingClientRect();
-    const box = (element) => {
-      const r = element.getBoundingClientRect();
-      return {left: r.left - origin.left, top: r.top - origin.top,
-              right: r.right - origin.left, bottom: r.bottom - origin.top};
+    const union = (elements) => {
+      if (elements.length === 0) return null;
+      const boxes = elements.map((element) => element.getBoundingClientRect());
+      return {left: Math.min(...boxes.map((b) => b.left)) - origin.left,
+              top: Math.min(...boxes.map((b) => b.top)) - origin.top,
+              right: Math.max(...boxes.map((b) => b.right)) - origin.left,
+              bottom: Math.max(...boxes.map((b) => b.bottom)) - origin.top};
     };
-    const lines = Array.from(div.querySelectorAll('svg path, svg polyline, svg line'));
-    const styled = lines.map((element) => {
-      const style = getComputedStyle(element);
-      return {element, stroke: style.stroke, dashed: style.strokeDasharray !== 'none'};
-    });
-    const cut = styled.filter((s) => s.dashed);
+    const cut = Array.from(div.querySelectorAll('svg .cut'));
+    const track = Array.from(div.querySelectorAll('svg .track'));
     return {
       scale: window.devicePixelRatio,
-      cut: cut.map((s) => ({stroke: s.stroke, box: box(s.element)})),
+      stroke: cut.length > 0 ? getComputedStyle(cut[0]).stroke : null,
+      dashed: cut.length > 0 && getComputedStyle(cut[0]).strokeDasharray !== 'none',
+      cut: union(cut),
+      track: union(track),
     };
   });
-  if (!checks.check(geometry.cut.length > 0,
-                    `${label}: the cut route's drawing has a dashed line, the cut part`)) {
+  if (!checks.check(geometry.cut !== null && geometry.track !== null,
+                    `${label}: the cut route's drawing has its track and its cut part ` +
+                    '(elements of class "track" and "cut")')) {
     return;
   }
-  const cut = geometry.cut[0];
-  const colour = parseColour(cut.stroke);
-  if (!checks.check(colour !== null, `${label}: the cut part's colour ${cut.stroke} is read`)) {
+  checks.check(geometry.dashed, `${label}: the cut part is dashed`);
+  const colour = parseColour(geometry.stroke);
+  if (!checks.check(colour !== null,
+                    `${label}: the cut part's colour ${geometry.stroke} is read`)) {
     return;
   }
+  const toPixels = (box) => ({
+    left: Math.floor(box.left * geometry.scale) - 1,
+    right: Math.ceil(box.right * geometry.scale) + 1,
+    top: Math.floor(box.top * geometry.scale) - 1,
+    bottom: Math.ceil(box.bottom * geometry.scale) + 1,
+  });
+  const cut = toPixels(geometry.cut);
+  const track = toPixels(geometry.track);
+  const cutHeight = cut.bottom - cut.top;
+  checks.check(cutHeight >= 3 * (cut.right - cut.left),
+               `${label}: the cut part runs north, upright in the picture ` +
+               `(${JSON.stringify(cut)})`);
+  checks.check(cut.left >= (track.left + track.right) / 2 && cut.bottom >= track.top &&
+               cut.top < track.top,
+               `${label}: the cut part starts at the east end of the track and ` +
+               `rises from it (cut ${JSON.stringify(cut)}, track ${JSON.stringify(track)})`);
+
   const picture = decodePng(fs.readFileSync(screenshot));
-  const scale = geometry.scale;
-  const box = {left: Math.floor(cut.box.left * scale) - 2,
-               right: Math.ceil(cut.box.right * scale) + 2,
-               top: Math.floor(cut.box.top * scale) - 2,
-               bottom: Math.ceil(cut.box.bottom * scale) + 2};
-  const found = findColour(picture, colour);
-  console.log(`${label}: the cut part's colour ${cut.stroke} in ${found.count} pixels ` +
-              `of ${picture.width}x${picture.height}, within ` +
-              `${JSON.stringify(found.box)}; the dashed line's box ${JSON.stringify(box)}`);
-  checks.check(box.bottom - box.top >= 3 * (box.right - box.left),
-               `${label}: the cut part runs north, upright in the picture`);
-  // Where the route was cut: the colour fills its box, and is not
-  // elsewhere.
-  let inside = 0;
-  for (let y = Math.max(box.top, 0); y <= Math.min(box.bottom, picture.height - 1); ++y) {
-    for (let x = Math.max(box.left, 0); x <= Math.min(box.right, picture.width - 1); ++x) {
-      const at = (y * picture.width + x) * 4;
-      if (Math.abs(picture.pixels[at] - colour[0]) <= 40 &&
-          Math.abs(picture.pixels[at + 1] - colour[1]) <= 40 &&
-          Math.abs(picture.pixels[at + 2] - colour[2]) <= 40) {
-        inside += 1;
-      }
-    }
-  }
-  checks.check(inside >= (box.bottom - box.top) / 3,
+  const inBox = (box) => findColour(picture, colour, 40, box).count;
+  const inCut = inBox(cut);
+  const inTrack = inBox(track) - inBox({
+    left: Math.max(cut.left, track.left), right: Math.min(cut.right, track.right),
+    top: Math.max(cut.top, track.top), bottom: Math.min(cut.bottom, track.bottom)});
+  console.log(`${label}: the cut part's colour ${geometry.stroke}: ${inCut} pixels ` +
+              `where the route was cut, ${inTrack} along the track`);
+  checks.check(inCut >= cutHeight / 3,
                `${label}: the cut part's colour is where the route was cut ` +
-               `(${inside} pixels in the dashed line's box)`);
-  checks.check(inside >= 0.9 * found.count,
-               `${label}: the cut part's colour is nowhere else in the drawing ` +
-               `(${found.count - inside} of ${found.count} pixels outside)`);
+               `(${inCut} pixels in ${JSON.stringify(cut)})`);
+  checks.check(inTrack <= Math.max(4, inCut / 20),
+               `${label}: the cut part's colour is not along the track ` +
+               `(${inTrack} pixels)`);
 }
 
 // Without WebAssembly the page says so.

@@ -91,13 +91,18 @@ export function parseColour(text) {
   return null;
 }
 
-// The pixels within `tolerance` of `colour`: how many, and the box around
-// them.
-export function findColour({width, height, pixels}, colour, tolerance = 40) {
+// The pixels within `tolerance` of `colour` (in `area`, a box of pixels
+// whose edges count, or all): how many, and the box around them.
+export function findColour({width, height, pixels}, colour, tolerance = 40,
+                           area = null) {
   let count = 0;
   const box = {left: width, top: height, right: -1, bottom: -1};
-  for (let y = 0; y < height; ++y) {
-    for (let x = 0; x < width; ++x) {
+  const top = area ? Math.max(area.top, 0) : 0;
+  const bottom = area ? Math.min(area.bottom, height - 1) : height - 1;
+  const left = area ? Math.max(area.left, 0) : 0;
+  const right = area ? Math.min(area.right, width - 1) : width - 1;
+  for (let y = top; y <= bottom; ++y) {
+    for (let x = left; x <= right; ++x) {
       const at = (y * width + x) * 4;
       if (Math.abs(pixels[at] - colour[0]) <= tolerance &&
           Math.abs(pixels[at + 1] - colour[1]) <= tolerance &&
