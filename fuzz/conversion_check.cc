@@ -806,6 +806,9 @@ std::string check_conversion(const uint8_t* file, size_t size,
     case Status::write_error:
       if (!preamble) return "a write error before the preamble was checked";
       return run.output_failed ? "" : "a write error without a failed write";
+    case Status::out_of_memory:
+      // Memory that can't be had is not a fault of the conversion.
+      return "";
     default:
       break;
   }

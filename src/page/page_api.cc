@@ -84,6 +84,8 @@ class PageSink : public io::ByteSink {
 // The route lines that -v prints, and the routes added up for the summary.
 class RouteLines : public convert::TrackObserver {
  public:
+  // A cut route's line says from which route point on it was cut.
+  bool wants_route_points() const override { return true; }
   void route_done(const convert::RouteOutcome& route) override {
     totals_.add(route);
     texts[MESSAGES] += text::route_line(route);
