@@ -27,14 +27,17 @@ import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 
 import {Checks, fail, freshFolder, launchChromium, loadPlaywright,
-        parseArguments, requireFile} from './browser.mjs';
+        parseArguments, requireFile, skip} from './browser.mjs';
 import {decodePng, findColour, parseColour} from './png.mjs';
 
 const args = parseArguments(['page', 'rtetrk', 'make-cases', 'make-bench',
                              'example', 'work', 'screenshots']);
 const chromiumPath = args.chromium || '/usr/bin/chromium';
-requireFile(args.page, 'the page (rtetrk.html; it is built only where ' +
-            'clang can build for wasm32-wasi, see CONTRIBUTING.md)');
+if (args.page === 'page-not-built') {
+  skip('the page (rtetrk.html) is not built: it is built only where clang ' +
+       'can build for wasm32-wasi (see CONTRIBUTING.md, The page)');
+}
+requireFile(args.page, 'the page (rtetrk.html)');
 requireFile(chromiumPath, 'Chromium (on Debian: apt-get install chromium)');
 const {chromium} = await loadPlaywright();
 
