@@ -62,10 +62,10 @@ std::vector<RoutePoint> detour(const std::string& first_name) {
   std::vector<LinkPoint> start = run_east(-1000, -5000, 12, 100);
   std::vector<LinkPoint> side;
   for (int i = 0; i < 8; ++i) {  // north, then back south beside it
-    side.push_back({coordinate(-1000 + (i + 1) * 400), coordinate(-3900)});
+    side.push_back({coordinate(-1000 + (i + 1) * 100), coordinate(-3900)});
   }
   for (int i = 7; i >= 0; --i) {
-    side.push_back({coordinate(-1000 + i * 400), coordinate(-3850)});
+    side.push_back({coordinate(-1000 + i * 100), coordinate(-3850)});
   }
   side[3].flag = 1;
   std::vector<LinkPoint> end = run_east(-1000, -3850, 14, 100);

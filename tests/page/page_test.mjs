@@ -161,6 +161,9 @@ async function openPage(browser, label, viewport = {width: 1000, height: 800}) {
   const context = await browser.newContext({acceptDownloads: true, viewport});
   const page = await context.newPage();
   watch(context, page, label, requests);
+  // File choosers are caught, not shown, from the start: caught only from
+  // when the test waits for one, the first might open before.
+  page.on('filechooser', () => {});
   await page.goto(pageUrl);
   checks.check(await page.locator('#no-support').isHidden(),
                `${label}: #no-support is hidden where WebAssembly and workers are`);
