@@ -9,6 +9,12 @@
 #   Windows (mingw-w64)          rtetrk-<version>-win64.zip, a flat folder,
 #                                with the manual page as plain text
 #
+# Each holds the page, rtetrk.html (the "page" component), that the build
+# made or that RTETRK_PAGE names. Where the WebAssembly toolchain is
+# installed, the page is built with everything else, and a package made
+# without it fails; where the toolchain is missing and no RTETRK_PAGE is
+# given, the package is made without the page, with a warning that says so.
+#
 # Included by the top-level CMakeLists.txt after its install rules.
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
@@ -38,8 +44,9 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     WORLD_READ WORLD_EXECUTE)
 
 if(WIN32)
-  # rtetrk.exe, README.md, LICENSE.txt and rtetrk.txt (the manual page as
-  # plain text) side by side, with no folder around them.
+  # rtetrk.exe, README.md, LICENSE.txt, rtetrk.txt (the manual page as
+  # plain text) and rtetrk.html (the page) side by side, with no folder
+  # around them.
   set(CPACK_GENERATOR ZIP)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(RTETRK_PACKAGE_SYSTEM win64)
@@ -67,7 +74,8 @@ else()
   # A Debian package keeps its documents in its own way: the manual page
   # and the changelog compressed with gzip -9n, the licence in a copyright
   # file. They are the "debian" component, which only this package holds;
-  # the program comes from the "program" component as everywhere.
+  # the program and the page come from the "program" and "page" components
+  # as everywhere.
   find_program(RTETRK_GZIP gzip)
   if(NOT RTETRK_GZIP)
     message(FATAL_ERROR "gzip is needed for the Debian package's documents")
@@ -115,7 +123,7 @@ License: Expat
           DESTINATION ${CMAKE_INSTALL_DOCDIR}
           COMPONENT debian EXCLUDE_FROM_ALL)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_ALL program debian)
+  set(CPACK_COMPONENTS_ALL program page debian)
   set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 endif()
 

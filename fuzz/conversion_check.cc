@@ -10,6 +10,7 @@
 #include "convert/listing.h"
 #include "convert/route_reader.h"
 #include "convert/track_record.h"
+#include "draw/drawing.h"
 #include "gdb/le.h"
 
 namespace fuzz {
@@ -29,6 +30,7 @@ class Told : public convert::TrackObserver {
   // points' names are read as they are for -v.
   bool wants_route_points() const override { return true; }
   void route_done(const convert::RouteOutcome& route) override {
+    ++result_.routes;
     if (route.tracks.dropped == 0) return;
     result_.cut_routes.emplace_back(std::string(route.name),
                                     route.tracks.dropped);
@@ -708,7 +710,8 @@ std::string check_converted(const uint8_t* file, size_t size,
 }  // namespace
 
 RunResult run_conversion(const uint8_t* file, size_t size,
-                         const RunSettings& settings) {
+                         const RunSettings& settings,
+                         convert::TrackObserver* also) {
   CheckedSource source(file, size);
   io::ByteReader in(source, settings.read_buffer);
   BoundedSink sink(settings.output_capacity);
@@ -716,8 +719,15 @@ RunResult run_conversion(const uint8_t* file, size_t size,
 
   RunResult result;
   Told told(result);
-  result.outcome =
-      convert::convert_stream(in, out, settings.options, told).status;
+  auto convert_with = [&](convert::TrackObserver& observer) {
+    return convert::convert_stream(in, out, settings.options, observer).status;
+  };
+  if (also != nullptr) {
+    convert::ObserverTee both(told, *also);
+    result.outcome = convert_with(both);
+  } else {
+    result.outcome = convert_with(told);
+  }
   // The output of a failed run is flushed too, to be looked at.
   out.flush();
   result.status = in.status();
@@ -740,6 +750,8 @@ RunSettings settings_from_bytes(const uint8_t* bytes, size_t file_size) {
                                             SMALL_WRITE_BUFFER_EXTRA);
   }
   if ((bytes[0] >> 6) == 3) settings.output_capacity = file_size / 2;
+  // Drawing takes about a third more time: a quarter of the runs draw.
+  settings.draw = (bytes[0] >> 6) == 2;
   switch (bytes[1] & 0x03) {
     case 1:
       settings.options.long_route = convert::LongRoute::split;
@@ -757,8 +769,36 @@ RunSettings settings_from_bytes(const uint8_t* bytes, size_t file_size) {
 
 std::string check_conversion(const uint8_t* file, size_t size,
                              const RunSettings& settings) {
-  RunResult run = run_conversion(file, size, settings);
+  // The conversion is drawn as it runs: what it writes is checked below as
+  // if it were not.
+  draw::DrawLimits limits;
+  limits.panel_bytes = 32 << 10;
+  limits.panels = 3;
+  limits.total_bytes = 128 << 10;
+  draw::Drawing drawing("fuzz.gdb", settings.options, limits);
+  RunResult run =
+      run_conversion(file, size, settings, settings.draw ? &drawing : nullptr);
   if (run.consumed > size) return "the reader handed out more than the input";
+  // The drawing keeps to its limits: every route converted has a panel
+  // within its bytes, until the panels run out, and no byte that XML 1.0
+  // can't hold.
+  const std::string svg = settings.draw ? drawing.svg() : std::string();
+  uint64_t panels = 0;
+  for (size_t at = svg.find("<g class=\"panel\">"); at != std::string::npos;
+       at = svg.find("<g class=\"panel\">", at + 1)) {
+    ++panels;
+  }
+  if (settings.draw &&
+      (svg.size() > limits.total_bytes ||
+       panels != std::min<uint64_t>(run.routes, limits.panels) ||
+       panels + drawing.routes_not_drawn() != run.routes)) {
+    return "a drawing went past its limits or left out a route";
+  }
+  if (std::any_of(svg.begin(), svg.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 && c != '\n';
+      })) {
+    return "the drawing holds a control byte";
+  }
   if (run.read_after_end) return "the input was read again after its end";
   uint64_t cut = 0;
   for (const auto& route : run.cut_routes) cut += route.second;
@@ -806,6 +846,9 @@ std::string check_conversion(const uint8_t* file, size_t size,
     case Status::write_error:
       if (!preamble) return "a write error before the preamble was checked";
       return run.output_failed ? "" : "a write error without a failed write";
+    case Status::out_of_memory:
+      // Memory that can't be had is not a fault of the conversion.
+      return "";
     default:
       break;
   }

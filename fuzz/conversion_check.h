@@ -11,7 +11,8 @@
 //   bits 0-3  the reader's buffer size (READ_BUFFER_SIZES)
 //   bits 4-5  the writer's buffer size (WRITE_BUFFER_SIZES)
 //   bits 6-7  3: the output fails after half as many bytes as the file has;
-//             otherwise the output never fails
+//             otherwise the output never fails; 2: the conversion is drawn
+//             too (draw::Drawing, in small limits), and the drawing checked
 //
 // Small buffers make every field of the file straddle a buffer boundary
 // somewhere. The second byte chooses the conversion's options:
@@ -99,6 +100,9 @@ struct RunSettings {
   // The output fails once it has been handed more than this many bytes.
   std::optional<size_t> output_capacity;
   convert::TrackOptions options;
+  // Whether check_conversion() draws the conversion as it runs, and checks
+  // the drawing.
+  bool draw = true;
 };
 
 // What one conversion did.
@@ -115,12 +119,15 @@ struct RunResult {
   // each route cut, with its name and the link points it lost.
   uint64_t dropped = 0;
   std::vector<std::pair<std::string, uint64_t>> cut_routes;
+  uint64_t routes = 0;  // converted
 };
 
 // Converts `file` through the same code as the tool, with memory for the
-// input and the output.
+// input and the output; `also`, where given, is told the conversion's
+// events too (a drawing).
 RunResult run_conversion(const uint8_t* file, size_t size,
-                         const RunSettings& settings);
+                         const RunSettings& settings,
+                         convert::TrackObserver* also = nullptr);
 
 // The settings that a fuzz input's settings bytes select for a file of
 // `file_size` bytes.

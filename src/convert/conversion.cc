@@ -44,7 +44,7 @@ Status convert_route(io::ByteReader& in, io::ByteWriter& out, uint32_t length,
     ok = read_route(in, length, builder.version(), builder);
   }
   if (!ok) return status_of_read(in);
-  return builder.finish_route() ? Status::ok : Status::track_too_long;
+  return builder.finish_route();
 }
 
 }  // namespace convert

@@ -34,7 +34,7 @@ Result convert_stream(io::ByteReader& in, io::ByteWriter& out,
 // its place. With keep_routes the route record, header included, is written
 // first, unchanged. Returns ok, or why it failed: the route is truncated or
 // corrupt (the reader's status() says how), the input could not be read,
-// or a track is too long to be framed.
+// a track is too long to be framed, or memory was short for the route.
 Status convert_route(io::ByteReader& in, io::ByteWriter& out, uint32_t length,
                      TrackBuilder& builder);
 

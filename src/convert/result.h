@@ -19,6 +19,8 @@ enum class Status {
   read_error,            // the system failed a read
   write_error,           // writing or finishing the output failed
   track_too_long,        // a track whose length does not fit its frame
+  out_of_memory,         // memory was short for a route's name, positions
+                         // or simplification
 };
 
 // Where and why a stream could not be read up to its end record: what can be

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <utility>
 
+#include "convert/checked_array.h"
 #include "convert/segment_distance.h"
 
 namespace convert {
@@ -29,13 +29,16 @@ struct Candidate {
 // order in which they go.
 class Links {
  public:
-  explicit Links(const std::vector<Position>& path)
-      : path_(path), previous_(path.size()), next_(path.size()) {
-    const auto size = static_cast<uint32_t>(path.size());
+  explicit Links(const Position* path) : path_(path) {}
+
+  // Links the `size` positions in their order; false if memory is short.
+  bool link(uint32_t size) {
+    if (!previous_.resize(size) || !next_.resize(size)) return false;
     for (uint32_t i = 0; i < size; ++i) {
       previous_[i] = i == 0 ? NONE : i - 1;
       next_[i] = i + 1 == size ? NONE : i + 1;
     }
+    return true;
   }
 
   uint32_t previous(uint32_t i) const { return previous_[i]; }
@@ -76,9 +79,9 @@ class Links {
     return squared_distance(path_[i], path_[previous_[i]], path_[next_[i]]);
   }
 
-  const std::vector<Position>& path_;
-  std::vector<uint32_t> previous_;  // NONE before the first
-  std::vector<uint32_t> next_;      // NONE after the last
+  const Position* path_;
+  CheckedArray<uint32_t> previous_;  // NONE before the first
+  CheckedArray<uint32_t> next_;      // NONE after the last
 };
 
 // A min-heap of candidates that knows where each position's entry is, so
@@ -88,23 +91,34 @@ class CandidateHeap {
  public:
   static constexpr size_t ARITY = 4;
 
-  CandidateHeap(std::vector<Candidate> candidates, uint32_t positions,
-                const Links& order)
-      : order_(order), heap_(std::move(candidates)), slot_(positions, NONE) {
+  explicit CandidateHeap(const Links& order) : order_(order) {}
+
+  // The entries, in any order, before order(): room for `count` of them
+  // and for the slots of `positions`; false if memory is short.
+  bool reserve(size_t count, uint32_t positions) {
+    if (!heap_.reserve(count) || !slot_.resize(positions)) return false;
+    for (uint32_t i = 0; i < positions; ++i) slot_[i] = NONE;
+    return true;
+  }
+  void add(const Candidate& candidate) { heap_.push_back(candidate); }
+  Candidate& back() { return heap_.back(); }
+
+  // Makes the entries added a heap.
+  void order() {
     for (size_t i = 0; i < heap_.size(); ++i) {
       slot_[heap_[i].index] = static_cast<uint32_t>(i);
     }
     for (size_t i = heap_.size() / ARITY + 1; i-- > 0;) sift_down(i);
   }
 
-  const Candidate& top() const { return heap_.front(); }
+  const Candidate& top() const { return heap_[0]; }
 
   void pop() {
-    slot_[heap_.front().index] = NONE;
-    heap_.front() = heap_.back();
-    heap_.pop_back();
+    slot_[heap_[0].index] = NONE;
+    heap_[0] = heap_.back();
+    heap_.resize(heap_.size() - 1);
     if (!heap_.empty()) {
-      slot_[heap_.front().index] = 0;
+      slot_[heap_[0].index] = 0;
       sift_down(0);
     }
   }
@@ -163,29 +177,31 @@ class CandidateHeap {
   }
 
   const Links& order_;
-  std::vector<Candidate> heap_;
-  std::vector<uint32_t> slot_;  // where each position's entry is, or NONE
+  CheckedArray<Candidate> heap_;
+  CheckedArray<uint32_t> slot_;  // where each position's entry is, or NONE
 };
 
 }  // namespace
 
-void simplify_path(std::vector<Position>& path, uint32_t capacity,
-                   const std::vector<uint32_t>& leg_starts) {
-  if (path.size() <= capacity) return;
-  const auto size = static_cast<uint32_t>(path.size());
+bool simplify_path(Position* path, size_t& path_size, uint32_t capacity,
+                   const uint32_t* leg_starts, size_t leg_count,
+                   TrackObserver* removed) {
+  if (path_size <= capacity) return true;
+  const auto size = static_cast<uint32_t>(path_size);
   const uint32_t last = size - 1;
   Links links(path);
+  CandidateHeap heap(links);
+  if (!links.link(size) || !heap.reserve(size - 2, size)) return false;
   // Every position between the ends may go.
-  std::vector<Candidate> candidates;
-  candidates.reserve(size - 2);
-  auto leg = leg_starts.begin();
+  const uint32_t* leg = leg_starts;
+  const uint32_t* const legs_end = leg_starts + leg_count;
   for (uint32_t i = 1; i < last; ++i) {
-    while (leg != leg_starts.end() && *leg < i) ++leg;
-    const bool leg_start = leg != leg_starts.end() && *leg == i;
-    candidates.push_back(links.candidate(i));
-    if (leg_start) candidates.back().key |= LEG_START;
+    while (leg != legs_end && *leg < i) ++leg;
+    const bool leg_start = leg != legs_end && *leg == i;
+    heap.add(links.candidate(i));
+    if (leg_start) heap.back().key |= LEG_START;
   }
-  CandidateHeap heap(std::move(candidates), size, links);
+  heap.order();
 
   for (uint32_t left = size; left > capacity; --left) {
     const uint32_t i = heap.top().index;
@@ -200,9 +216,29 @@ void simplify_path(std::vector<Position>& path, uint32_t capacity,
     if (next != last) heap.change(links.candidate(next));
   }
 
+  if (removed != nullptr) {
+    // Each run of removed positions lies between two kept ones.
+    for (uint32_t i = links.next(0); i != NONE; i = links.next(i)) {
+      const uint32_t after = links.previous(i) + 1;
+      if (after != i) removed->positions_removed(&path[after], i - after);
+    }
+  }
   size_t kept = 0;
   for (uint32_t i = 0; i != NONE; i = links.next(i)) path[kept++] = path[i];
-  path.resize(kept);
+  path_size = kept;
+  return true;
+}
+
+bool simplify_path(std::vector<Position>& path, uint32_t capacity,
+                   const std::vector<uint32_t>& leg_starts,
+                   TrackObserver* removed) {
+  size_t size = path.size();
+  if (!simplify_path(path.data(), size, capacity, leg_starts.data(),
+                     leg_starts.size(), removed)) {
+    return false;
+  }
+  path.resize(size);
+  return true;
 }
 
 }  // namespace convert

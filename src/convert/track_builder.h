@@ -19,10 +19,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "convert/checked_array.h"
 #include "convert/keep_rule.h"
 #include "convert/position.h"
+#include "convert/result.h"
 #include "convert/route_reader.h"
 #include "convert/track_observer.h"
 #include "convert/track_options.h"
@@ -58,19 +59,22 @@ class TrackBuilder : public RouteConsumer {
   void begin_route() override;
   void add_name(std::string_view part) override;
   void add_positions(const Position* positions, size_t count) override;
-  // A simplified route needs to know where its route points begin, and a
-  // cut one where the observer asks from which route point on it is cut.
+  // A simplified route needs to know where its route points begin, a cut
+  // one where the observer asks from which route point on it is cut, and
+  // any route where the observer takes its geometry.
   bool wants_route_points() const override {
-    return options_.long_route == LongRoute::simplify ||
+    return options_.long_route == LongRoute::simplify || geometry_ ||
            (options_.long_route == LongRoute::cut &&
             observer_.wants_route_points());
   }
   void begin_route_point(const RoutePointStart& start) override;
 
-  // Writes the track records of the route not yet written. False if a
-  // track could not be framed (its length would not fit 32 bits); the
-  // tracks before it are written.
-  bool finish_route();
+  // Writes the track records of the route not yet written. ok, or why it
+  // could not: track_too_long if a track could not be framed (its length
+  // would not fit 32 bits; the tracks before it are written), out_of_memory
+  // if memory was short for the route's name, its positions or their
+  // simplification.
+  Status finish_route();
 
   const TrackOptions& options() const { return options_; }
   gdb::GdbVersion version() const { return version_; }
@@ -81,8 +85,9 @@ class TrackBuilder : public RouteConsumer {
   size_t held() const { return held_; }
 
  private:
-  // Makes the store hold at least `slots` positions.
-  void reserve_slots(size_t slots);
+  // Makes the store hold at least `slots` positions; false if memory is
+  // short.
+  bool reserve_slots(size_t slots);
   bool write_full_tracks();
   bool write_track(const Position* positions, uint32_t count);
   // Checks the tracks written for the route against its plan.
@@ -96,9 +101,11 @@ class TrackBuilder : public RouteConsumer {
   TrackObserver& observer_;
   // Whether a split route's full tracks are written while it is read.
   const bool write_while_reading_;
+  // Whether the observer is told the geometry events.
+  const bool geometry_;
 
   KeepRule rule_;
-  std::string name_;          // the route's, without its 0x00
+  CheckedArray<char> name_;   // the route's, without its 0x00
   uint64_t link_points_ = 0;  // of this route, read so far
   // The route point being read (when followed), and for a cut route the
   // one whose link points were the first dropped.
@@ -109,14 +116,16 @@ class TrackBuilder : public RouteConsumer {
   std::string cut_at_name_;
   uint64_t cut_at_name_bytes_ = 0;
   // The first held_ slots are the kept positions not yet written.
-  std::vector<Position> store_;
+  CheckedArray<Position> store_;
   size_t held_ = 0;
   TrackPlan written_;      // of this route, as far as written
   bool too_long_ = false;  // a track of this route could not be framed
+  // Memory was short for this route: nothing more of it is kept.
+  bool out_of_memory_ = false;
   // When simplifying: the indices in the store of the route's leg starts,
   // ascending and each once, and whether a route point has begun whose first
   // link point has not come yet.
-  std::vector<uint32_t> leg_starts_;
+  CheckedArray<uint32_t> leg_starts_;
   bool leg_start_next_ = false;
 };
 

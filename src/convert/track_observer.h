@@ -3,9 +3,12 @@
 #ifndef RTETRK_CONVERT_TRACK_OBSERVER_H_
 #define RTETRK_CONVERT_TRACK_OBSERVER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "convert/position.h"
+#include "convert/route_reader.h"
 #include "convert/track_plan.h"
 
 namespace convert {
@@ -50,6 +53,42 @@ class TrackObserver {
 
   // A route's tracks have been written.
   virtual void route_done(const RouteOutcome& route) { (void)route; }
+
+  // Whether the geometry events below are to be told: a drawing needs them,
+  // and nothing else pays for them. Asked once, when a conversion starts.
+  virtual bool wants_geometry() const { return false; }
+
+  // Geometry: a route begins. Then, as it is read, its link points in runs
+  // and where each route point begins; then, once it is read, the positions
+  // that simplifying it removed, and its tracks as they are written (a
+  // split route's also while it is read); then route_done(). A route that
+  // fails is not done: the next route_begun() starts afresh. Positions and
+  // names are lent for the call only.
+  virtual void route_begun() {}
+  // The next `count` link points of the route, in stored order, repeats
+  // included. Those from `beyond` on (beyond <= count) are dropped beyond
+  // the capacity of a cut route: its track ended before them.
+  virtual void link_points(const Position* positions, size_t count,
+                           size_t beyond) {
+    (void)positions;
+    (void)count;
+    (void)beyond;
+  }
+  // A route point begins: the next link point told is its first.
+  virtual void route_point_begun(const RoutePointStart& start) { (void)start; }
+  // Positions that simplifying the route removed from its kept positions,
+  // in the route's order, in runs.
+  virtual void positions_removed(const Position* positions, size_t count) {
+    (void)positions;
+    (void)count;
+  }
+  // A track of the route has been written with these positions. A split
+  // route's tracks come in order, each but the first starting with the last
+  // position of the one before.
+  virtual void track_written(const Position* positions, size_t count) {
+    (void)positions;
+    (void)count;
+  }
 };
 
 // Hands every event to two observers, `first` before `second`: the
@@ -69,6 +108,30 @@ class ObserverTee : public TrackObserver {
   void route_done(const RouteOutcome& route) override {
     first_.route_done(route);
     second_.route_done(route);
+  }
+  bool wants_geometry() const override {
+    return first_.wants_geometry() || second_.wants_geometry();
+  }
+  void route_begun() override {
+    first_.route_begun();
+    second_.route_begun();
+  }
+  void link_points(const Position* positions, size_t count,
+                   size_t beyond) override {
+    first_.link_points(positions, count, beyond);
+    second_.link_points(positions, count, beyond);
+  }
+  void route_point_begun(const RoutePointStart& start) override {
+    first_.route_point_begun(start);
+    second_.route_point_begun(start);
+  }
+  void positions_removed(const Position* positions, size_t count) override {
+    first_.positions_removed(positions, count);
+    second_.positions_removed(positions, count);
+  }
+  void track_written(const Position* positions, size_t count) override {
+    first_.track_written(positions, count);
+    second_.track_written(positions, count);
   }
 
  private:

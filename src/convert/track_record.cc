@@ -63,9 +63,10 @@ void write_track_points(io::ByteWriter& out, const Position* positions,
 }
 
 void write_track_body(io::ByteWriter& out, std::string_view name,
-                      const Position* positions, uint32_t count,
-                      gdb::GdbVersion version) {
-  gdb::write_cstring(out, name);
+                      std::string_view name_end, const Position* positions,
+                      uint32_t count, gdb::GdbVersion version) {
+  out.write(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+  gdb::write_cstring(out, name_end);
   out.write(TRACK_HEADER_BYTES, sizeof TRACK_HEADER_BYTES);
   gdb::write_u32le(out, count);
   write_track_points(out, positions, count);
@@ -133,18 +134,20 @@ bool read_track_body(io::ByteReader& in, uint32_t length,
 
 bool write_track_record(io::ByteWriter& out, std::string_view name,
                         const Position* positions, uint32_t count,
-                        gdb::GdbVersion version) {
-  // A name read from a record is shorter than 4 GiB; one built from it for a
-  // split track may not be, and then the track cannot be framed either.
+                        gdb::GdbVersion version, std::string_view name_end) {
+  // A name read from a record is shorter than 4 GiB; with the end of a
+  // split track's name it may not be, and then the track cannot be framed
+  // either.
+  const uint64_t name_size = uint64_t{name.size()} + name_end.size();
   uint64_t length =
-      name.size() >= UINT32_MAX
+      name_size >= UINT32_MAX
           ? UINT64_MAX
-          : track_record_length(static_cast<uint32_t>(name.size() + 1), count,
+          : track_record_length(static_cast<uint32_t>(name_size + 1), count,
                                 version);
   if (length > UINT32_MAX) return false;
   gdb::write_record_header(out, static_cast<uint32_t>(length),
                            gdb::TRACK_RECORD);
-  write_track_body(out, name, positions, count, version);
+  write_track_body(out, name, name_end, positions, count, version);
   return true;
 }
 

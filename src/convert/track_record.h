@@ -36,12 +36,13 @@ constexpr uint8_t TRACK_HEADER_BYTES[] = {0x01, 0x02, 0x00, 0x00, 0x00};
 uint64_t track_record_length(uint32_t name_size, uint32_t count,
                              gdb::GdbVersion version);
 
-// Writes a whole track record, header and body, named `name` (without its
-// 0x00) and holding `count` positions. False, with nothing written, if its
-// length does not fit the 32-bit length field.
+// Writes a whole track record, header and body, named `name` followed by
+// `name_end` (without its 0x00) and holding `count` positions. False, with
+// nothing written, if its length does not fit the 32-bit length field.
 bool write_track_record(io::ByteWriter& out, std::string_view name,
                         const Position* positions, uint32_t count,
-                        gdb::GdbVersion version);
+                        gdb::GdbVersion version,
+                        std::string_view name_end = {});
 
 // What read_track_body() found in a track body.
 struct TrackBody {

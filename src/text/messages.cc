@@ -40,6 +40,8 @@ Outcome outcome_of(convert::Status status) {
       return Outcome::read_error;
     case Status::write_error:
       return Outcome::write_error;
+    case Status::out_of_memory:
+      return Outcome::out_of_memory;
   }
   return Outcome::unexpected_error;
 }

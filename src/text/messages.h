@@ -59,7 +59,8 @@ enum class Outcome {
   cant_open_input,   // missing, unreadable or a directory
   cant_open_output,  // its directory or an existing output not writable
   data_after_end,    // converting in place would lose what follows 'V'
-  out_of_memory,     // more than memory could hold
+  out_of_memory,     // more than memory could hold (also a conversion's
+                     // Status::out_of_memory)
   unexpected_error,  // anything else that went wrong
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -194,16 +195,30 @@ TEST(SimplifyPath, ALongPathComesDownToTheCapacityInOrder) {
   for (int32_t i = 0; i < 200000; ++i) {
     path.push_back(at(i, static_cast<int32_t>(random() % 1000)));
   }
-  Position first = path.front();
-  Position last = path.back();
-  simplify_path(path, 10000);
+  const std::vector<Position> whole = path;
+  // What goes is told in order, in runs.
+  struct Removed : TrackObserver {
+    std::vector<Position> positions;
+    void positions_removed(const Position* run, size_t count) override {
+      positions.insert(positions.end(), run, run + count);
+    }
+  } removed;
+  simplify_path(path, 10000, {}, &removed);
   ASSERT_EQ(path.size(), 10000u);
-  EXPECT_EQ(path.front(), first);
-  EXPECT_EQ(path.back(), last);
+  EXPECT_EQ(path.front(), whole.front());
+  EXPECT_EQ(path.back(), whole.back());
   for (size_t i = 1; i < path.size(); ++i) {
     ASSERT_LT(static_cast<int32_t>(path[i - 1].first),
               static_cast<int32_t>(path[i].first));
   }
+  // The first coordinates all differ: the kept and the removed positions,
+  // merged in their order, are the path.
+  std::vector<Position> merged;
+  std::merge(
+      path.begin(), path.end(), removed.positions.begin(),
+      removed.positions.end(), std::back_inserter(merged),
+      [](const Position& a, const Position& b) { return a.first < b.first; });
+  EXPECT_EQ(merged, whole);
 }
 
 }  // namespace
