@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -198,6 +199,40 @@ TEST(Draw, BatchNamesTheOutputOfAFileWhosePictureFailed) {
   EXPECT_EQ(
       listing(dir.path()),
       (std::set<std::string>{"a.gdb", "b.gdb", "a-track.gdb", "b-track.gdb"}));
+}
+
+// A picture holds at most 200 routes: the rest are counted on standard
+// error, a warning that --quiet silences.
+TEST(Draw, RoutesLeftOutOfAFullPictureAreCounted) {
+  ScopedTempDir dir;
+  gdbtest::Builder file;
+  file.bytes(gdbtest::preamble('m'));
+  for (int i = 0; i < 201; ++i) {
+    file.record('R', gdbtest::route_body(
+                         'm', "R" + std::to_string(i),
+                         {{"A", gdbtest::distinct_links(3)}, {"B", {}}}));
+  }
+  file.record('V', gdbtest::Builder().u8(0).build());
+  gdbtest::write_file(dir / "many.gdb", file.build());
+  Result r = run_tool({"--draw", dir / "many", dir / "out"});
+  EXPECT_EQ(r.status, text::EXIT_OK);
+  EXPECT_EQ(r.diagnostics, "rtetrk: " + (dir / "out.svg") +
+                               ": 1 route not drawn: a picture holds at most "
+                               "200 routes and 16 MiB\n");
+  Result quiet = run_tool({"--draw", "-q", dir / "many", dir / "out"});
+  EXPECT_EQ(quiet.diagnostics, "");
+}
+
+// The input's name, as the tool shows it, heads the picture.
+TEST(Draw, InputsNameHeadsThePicture) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "a&b.gdb", TRIP);
+  ASSERT_EQ(run_tool({"--draw", dir / "a&b", dir / "out"}).status,
+            text::EXIT_OK);
+  const std::optional<Bytes> svg = gdbtest::read_file(dir / "out.svg");
+  ASSERT_TRUE(svg);
+  const std::string text(svg->begin(), svg->end());
+  EXPECT_NE(text.find("a&amp;b.gdb"), std::string::npos);
 }
 
 // The files in examples/ from which the README's pictures are drawn.

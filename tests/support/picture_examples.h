@@ -116,33 +116,29 @@ inline Bytes split_example() {
   return picture_example("split", "Long way round", legs, "Summit");
 }
 
-// A road to the right with a side trip up to a viewpoint and back, the
-// same way, in the middle of a leg: --simplify --max-points 10 drops the
+// A road to the right with a side trip up to a viewpoint and back, a
+// U-turn in the middle of a leg: --simplify --max-points 10 drops the
 // straight road's positions first and keeps the tip of the U-turn.
 inline Bytes detour_example() {
-  std::vector<Place> village;
-  for (int32_t right = 300; right <= 400; right += 20) {
-    village.push_back({0, right});
-  }
-  // Up to the viewpoint and back down beside the way up.
-  const Place side_trip[] = {{60, 405},  {120, 415}, {180, 420}, {240, 430},
-                             {280, 440}, {240, 450}, {180, 460}, {120, 465},
-                             {60, 475},  {0, 480}};
+  // The road wavers a little, as roads do; the side trip does not.
+  const auto road = [](int32_t from, int32_t to) {
+    std::vector<Place> places;
+    for (int32_t right = from; right <= to; right += 30) {
+      places.push_back({right % 60 == 0 ? 0 : 4, right});
+    }
+    return places;
+  };
+  std::vector<Place> village = {{0, 240}, {0, 270}, {0, 300}, {0, 330}};
+  const Place side_trip[] = {{50, 345},  {110, 360}, {170, 380}, {230, 410},
+                             {270, 440}, {285, 470}, {270, 500}, {230, 530},
+                             {170, 560}, {110, 580}, {50, 595},  {0, 610},
+                             {0, 640},   {0, 670}};
   village.insert(village.end(), std::begin(side_trip), std::end(side_trip));
-  for (int32_t right = 500; right <= 600; right += 20) {
-    village.push_back({0, right});
-  }
-  std::vector<Place> start;
-  for (int32_t right = 0; right <= 300; right += 30) {
-    start.push_back({right % 60 == 0 ? 0 : 4, right});
-  }
-  std::vector<Place> fields;
-  for (int32_t right = 600; right <= 900; right += 30) {
-    fields.push_back({right % 60 == 0 ? 0 : -4, right});
-  }
-  return picture_example(
-      "detour", "Detour to the view",
-      {{"Start", start}, {"Village", village}, {"Fields", fields}}, "Finish");
+  return picture_example("detour", "Detour to the view",
+                         {{"Start", road(0, 240)},
+                          {"Village", village},
+                          {"Fields", road(670, 880)}},
+                         "Finish");
 }
 
 }  // namespace gdbtest
