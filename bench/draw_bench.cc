@@ -38,6 +38,7 @@
 #include <malloc.h>
 #endif
 
+#include "bench/process_memory.h"
 #include "convert/conversion.h"
 #include "draw/drawing.h"
 #include "io/byte_reader.h"
@@ -120,22 +121,7 @@ class NullSink : public io::ByteSink {
   uint64_t bytes = 0;
 };
 
-// A field of /proc/self/status in KiB, or 0.
-uint64_t status_kib(const char* field) {
-  std::FILE* file = std::fopen("/proc/self/status", "r");
-  if (!file) return 0;
-  char line[256];
-  uint64_t value = 0;
-  const size_t length = std::strlen(field);
-  while (std::fgets(line, sizeof line, file)) {
-    if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
-      value = std::strtoull(line + length + 1, nullptr, 10);
-      break;
-    }
-  }
-  std::fclose(file);
-  return value;
-}
+using bench::status_kib;
 
 // Starts the peak resident memory afresh from what the process holds now,
 // once the memory freed before is given back to the system (else a run

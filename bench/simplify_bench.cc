@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_memory.h"
 #include "convert/simplify.h"
 
 namespace {
@@ -92,22 +93,7 @@ bool make_path(const std::string& shape, uint32_t count,
   return true;
 }
 
-// A field of /proc/self/status in KiB, or 0.
-uint64_t status_kib(const char* field) {
-  std::FILE* file = std::fopen("/proc/self/status", "r");
-  if (!file) return 0;
-  char line[256];
-  uint64_t value = 0;
-  const size_t length = std::strlen(field);
-  while (std::fgets(line, sizeof line, file)) {
-    if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
-      value = std::strtoull(line + length + 1, nullptr, 10);
-      break;
-    }
-  }
-  std::fclose(file);
-  return value;
-}
+using bench::status_kib;
 
 }  // namespace
 
