@@ -67,6 +67,13 @@ void write_picture(const draw::Drawing& drawing, const OutputPolicy& output,
                    const std::optional<FileIdentity>& input,
                    const std::filesystem::path& input_path, FileSystem& files,
                    FileReport& report) {
+  // The output just written, which the picture must not replace either: a
+  // link may carry the picture's name to it.
+  std::optional<FileIdentity> written;
+  {
+    InputFile output_file(path_from_utf8(report.output), files);
+    if (output_file.is_open()) written = output_file.identity();
+  }
   // The output is in place whatever becomes of its picture: memory that
   // can't be had for the document fails the picture alone.
   std::string svg;
@@ -83,10 +90,12 @@ void write_picture(const draw::Drawing& drawing, const OutputPolicy& output,
                               picture.open_failure_name(), picture.failure()};
     return;
   }
-  if (picture.replaces_input()) {
+  if (picture.replaces_input() || picture.replaces(written)) {
     picture.discard();
     report.picture_failure = {text::Outcome::cant_open_output, picture.name(),
-                              text::picture_is_input_reason()};
+                              picture.replaces_input()
+                                  ? text::picture_is_input_reason()
+                                  : text::picture_is_output_reason()};
     return;
   }
   if (!picture.write(reinterpret_cast<const uint8_t*>(svg.data()),
@@ -170,6 +179,7 @@ FileReport convert_file(const Job& job, const convert::TrackOptions& options,
   const std::optional<uint64_t> size = input.regular_size();
   const uint64_t after_end =
       size && *size > reader.position() ? *size - reader.position() : 0;
+  const bool output_is_file = !output.is_direct();
   switch (output.commit(after_end)) {
     case OutputFile::Commit::done:
       break;
@@ -200,7 +210,10 @@ FileReport convert_file(const Job& job, const convert::TrackOptions& options,
     report.warnings.push_back(
         {output.name(), text::written_without_gdb_warning()});
   }
-  if (drawing) {
+  if (drawing && !output_is_file) {
+    report.warnings.push_back(
+        {output.name(), text::no_picture_for_special_output_warning()});
+  } else if (drawing) {
     write_picture(*drawing, *job.output, input.identity(), input_path, files,
                   report);
   }

@@ -164,6 +164,13 @@ class OutputFile : public io::ByteSink {
   // Whether the open output would replace the file that was read (the same
   // file, or another spelling of it on a file system that ignores case).
   bool replaces_input() const;
+  // Whether the open output would replace the file of `identity`.
+  bool replaces(const std::optional<FileIdentity>& identity) const {
+    return identity && replaced_ && *identity == *replaced_;
+  }
+  // Whether the open output is written directly, not being a file (a device
+  // or a FIFO).
+  bool is_direct() const { return direct_ != nullptr; }
 
  private:
   bool open_replace(const Replace& replace);

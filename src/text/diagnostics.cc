@@ -119,10 +119,18 @@ std::string picture_is_input_reason() {
   return "it is the input: the picture would replace it";
 }
 
+std::string picture_is_output_reason() {
+  return "it is the output: the picture would replace it";
+}
+
 std::string routes_not_drawn_warning(uint64_t count, uint64_t panels,
                                      uint64_t megabytes) {
   return count_of(count, "route") + " not drawn: a picture holds at most " +
          count_of(panels, "route") + " and " + number(megabytes) + " MiB";
+}
+
+std::string no_picture_for_special_output_warning() {
+  return "not a file: no picture drawn beside it";
 }
 
 std::string bytes_not_copied_warning(uint64_t count) {

@@ -58,6 +58,8 @@ std::string owner_not_kept_reason(uint32_t owner, std::error_code error);
 std::string append_only_folder_reason();
 // A picture (--draw) whose name is the input's, which it would replace.
 std::string picture_is_input_reason();
+// A picture whose name leads to the output just written (a link).
+std::string picture_is_output_reason();
 
 // A name with a '.' only in its folder part, used as it is, where the
 // file `meant`, the name with ".gdb" added, exists: the line after an
@@ -70,6 +72,10 @@ std::string dot_in_folder_hint(std::string_view meant);
 // holds at most `panels` routes and `megabytes` MiB.
 std::string routes_not_drawn_warning(uint64_t count, uint64_t panels,
                                      uint64_t megabytes);
+
+// An output that is not a file (a device, a FIFO) gets no picture beside
+// it.
+std::string no_picture_for_special_output_warning();
 
 // An output named with a '.' only in its folder part was written under that
 // name, without ".gdb".

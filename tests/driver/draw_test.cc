@@ -128,6 +128,9 @@ TEST(Draw, PictureThatCantBeWrittenFailsItsFileButTheOutputStays) {
   gdbtest::write_file(dir / "trip.gdb", TRIP);
   gdbtest::write_file(dir / "in.svg", TRIP);
   fs::create_directory(fs::u8path(dir / "folder.svg"));
+  // A link named as the picture that leads to the output itself.
+  std::error_code linked;
+  fs::create_symlink("linked.gdb", fs::u8path(dir / "linked.svg"), linked);
   struct Case {
     std::vector<std::string> arguments;
     std::string output;
@@ -145,9 +148,15 @@ TEST(Draw, PictureThatCantBeWrittenFailsItsFileButTheOutputStays) {
        dir / "in.gdb",
        done + text::CANT_OPEN_OUTPUT_MESSAGE,
        dir / "in.svg: it is the input: the picture would replace it\n"},
+      // Nor over the output.
+      {{"--draw", dir / "trip", dir / "linked"},
+       dir / "linked.gdb",
+       done + text::CANT_OPEN_OUTPUT_MESSAGE,
+       dir / "linked.svg: it is the output: the picture would replace it\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.messages);
+    if (linked && c.output == dir / "linked.gdb") continue;  // no links here
     Result r = run_tool(c.arguments);
     EXPECT_EQ(r.status, text::EXIT_FAILED);
     EXPECT_EQ(r.messages, c.messages);
@@ -156,10 +165,29 @@ TEST(Draw, PictureThatCantBeWrittenFailsItsFileButTheOutputStays) {
     EXPECT_EQ(gdbtest::read_file(c.output), TRACKS);
   }
   EXPECT_EQ(gdbtest::read_file(dir / "in.svg"), TRIP);
-  EXPECT_EQ(listing(dir.path()),
-            (std::set<std::string>{"trip.gdb", "in.svg", "folder.svg",
-                                   "folder.gdb", "in.gdb"}));
+  std::set<std::string> left{"trip.gdb", "in.svg", "folder.svg", "folder.gdb",
+                             "in.gdb"};
+  if (!linked) left.insert({"linked.svg", "linked.gdb"});
+  EXPECT_EQ(listing(dir.path()), left);
 }
+
+#ifndef _WIN32
+// An output that is not a file, such as a device, gets no picture beside
+// it: the picture would land among the system's devices.
+TEST(Draw, AnOutputThatIsNotAFileGetsNoPicture) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", TRIP);
+  fs::create_symlink("/dev/null", fs::u8path(dir / "null.gdb"));
+  Result r = run_tool({"--draw", dir / "trip", dir / "null"});
+  EXPECT_EQ(r.status, text::EXIT_OK);
+  EXPECT_EQ(r.messages, text::DONE_MESSAGE);
+  EXPECT_NE(r.diagnostics.find("null.gdb: not a file: no picture drawn"),
+            std::string::npos)
+      << r.diagnostics;
+  EXPECT_EQ(listing(dir.path()),
+            (std::set<std::string>{"trip.gdb", "null.gdb"}));
+}
+#endif
 
 // The system's calls, except that no picture can take a name.
 class PicturesRefused : public SystemFileSystem {
