@@ -31,7 +31,16 @@ function runWorker() {
       readAt = (position, length) => new Uint8Array(
           reader.readAsArrayBuffer(file.slice(position, position + length)));
     } else {
-      const whole = new Uint8Array(await file.arrayBuffer());
+      let whole;
+      try {
+        whole = new Uint8Array(await file.arrayBuffer());
+      } catch (error) {
+        // The file is reported as failed, and the next one goes on.
+        self.postMessage({type: 'done', id: job.id, ok: false, messages: '',
+                          error: 'Unexpected error: ' + error.message + '\n',
+                          svg: '', output: null, listing: ''});
+        return;
+      }
       readAt = (position, length) =>
           whole.subarray(position, position + length);
     }
@@ -255,6 +264,12 @@ function runPage() {
   };
   worker.onerror = (event) => {
     event.preventDefault();
+    if (!ready) {
+      // The worker never started: nothing can be converted here.
+      stopped = true;
+      unsupported(event.message || 'the worker could not start');
+      return;
+    }
     if (working) {
       const section = working;
       working = null;

@@ -56,6 +56,11 @@ namespace {
 
 enum Text { MESSAGES, ERROR, DRAWING, LISTING, TEXTS };
 
+// The page shows at most this many rows of a listing, and lines of routes:
+// a file of millions of records would otherwise make texts that neither the
+// module's memory nor the page can hold. The totals are always shown.
+constexpr uint64_t SHOWN_LINES = 1000;
+
 std::string texts[TEXTS];
 
 class PageSource : public io::ByteSource {
@@ -89,9 +94,16 @@ class RouteLines : public convert::TrackObserver {
   bool wants_route_points() const override { return true; }
   void route_done(const convert::RouteOutcome& route) override {
     totals_.add(route);
-    texts[MESSAGES] += text::route_line(route);
+    if (totals_.routes <= SHOWN_LINES)
+      texts[MESSAGES] += text::route_line(route);
   }
   const text::ConversionTotals& totals() const { return totals_; }
+  // The line that says how many routes' lines were left out, if any.
+  std::string left_out() const {
+    return totals_.routes > SHOWN_LINES
+               ? text::left_out_line(totals_.routes - SHOWN_LINES, "routes")
+               : std::string();
+  }
 
  private:
   text::ConversionTotals totals_;
@@ -181,6 +193,7 @@ __attribute__((export_name("rtetrk_convert"))) int32_t rtetrk_convert(
       draw ? static_cast<convert::TrackObserver&>(both) : lines;
   const convert::Result result =
       convert::convert_stream(reader, writer, options, observer);
+  texts[MESSAGES] += lines.left_out();
   if (!result.ok()) {
     if (result.status == convert::Status::write_error) {
       texts[ERROR] = text::failure_message(text::Outcome::write_error, {}) +
@@ -197,6 +210,13 @@ __attribute__((export_name("rtetrk_convert"))) int32_t rtetrk_convert(
   if (size > reader.position()) {
     texts[MESSAGES] += text::diagnostic(
         name, text::bytes_not_copied_warning(size - reader.position()));
+  }
+  if (draw && drawing.routes_not_drawn() != 0) {
+    const draw::DrawLimits limits;
+    texts[MESSAGES] +=
+        text::diagnostic(name, text::routes_not_drawn_warning(
+                                   drawing.routes_not_drawn(), limits.panels,
+                                   limits.total_bytes >> 20));
   }
   texts[MESSAGES] += text::file_summary(name, output, lines.totals());
   if (draw) texts[DRAWING] = drawing.svg();
@@ -221,11 +241,17 @@ __attribute__((export_name("rtetrk_list"))) int32_t rtetrk_list(
       texts[LISTING] += text::listing_heading(name_, version);
     }
     void record(const convert::RecordEntry& entry) override {
-      texts[LISTING] += text::listing_row(entry);
+      if (++rows_ <= SHOWN_LINES) texts[LISTING] += text::listing_row(entry);
+    }
+    std::string left_out() const {
+      return rows_ > SHOWN_LINES
+                 ? text::left_out_line(rows_ - SHOWN_LINES, "records")
+                 : std::string();
     }
 
    private:
     std::string_view name_;
+    uint64_t rows_ = 0;
   } rows(name);
 
   PageSource source;
@@ -233,6 +259,7 @@ __attribute__((export_name("rtetrk_list"))) int32_t rtetrk_list(
   convert::ListingTotals totals;
   const convert::Result result =
       convert::list_stream(reader, options, rows, totals);
+  texts[LISTING] += rows.left_out();
   if (!result.ok()) {
     texts[ERROR] = read_failure(result, name, source.failed(), true);
     const std::string message =

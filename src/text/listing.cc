@@ -173,4 +173,9 @@ std::string fitted_name(std::string_view name, uint64_t name_bytes,
   return "\"" + shown + "\"...";
 }
 
+std::string left_out_line(uint64_t count, std::string_view things) {
+  return "(" + number(count) + " more " + std::string(things) +
+         " not shown here)\n";
+}
+
 }  // namespace text

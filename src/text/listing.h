@@ -40,6 +40,11 @@ std::string totals_line(const convert::ListingTotals& totals);
 // What follows the end record of a listed file.
 std::string unread_bytes_line(uint64_t count);
 
+// Where a long text is shown only in part (the page shows at most so many
+// rows of a listing, and lines of routes): how many `things` (a plural,
+// "records", "routes") were left out, on a line of its own.
+std::string left_out_line(uint64_t count, std::string_view things);
+
 // What the conversion makes of a route, in one of the forms "1 track of N
 // positions", "1 track of C positions, D link points dropped", "K tracks
 // of C positions", "K tracks: K-1 of C positions, 1 of L" and "1 track of

@@ -237,6 +237,36 @@ check('a route that memory can\'t hold is Not enough memory', () => {
   assert.ok(again.ok, again.error);
 });
 
+// A file of many records: the page shows the first 1000 rows of its
+// listing and lines of its routes, then how many more there are, and the
+// totals in full; the tool's listing of it is the same but for the rows
+// left out.
+check('a file of many routes shows 1000 rows and lines, and the totals', () => {
+  const many = gdbFile(Array.from({length: 1500},
+                                  (_, i) => ['R' + i, [['P', line(2, i, 1)]]]));
+  const readAt = (position, length) =>
+      many.subarray(position, position + length);
+  const converted = engine.convert('many.gdb', many.length, readAt,
+                                   optionSets[0]);
+  assert.ok(converted.ok, converted.error);
+  const lines = converted.messages.split('\n');
+  assert.strictEqual(lines.filter((l) => l.startsWith('route ')).length, 1000);
+  assert.ok(converted.messages.includes('(500 more routes not shown here)\n'),
+            converted.messages.slice(-300));
+  assert.ok(lines[lines.length - 2].startsWith(
+                'many.gdb -> many-track.gdb: 1500 routes'),
+            lines[lines.length - 2]);
+  const listed = engine.list('many.gdb', many.length, readAt, optionSets[0]);
+  fs.writeFileSync(path.join(folder, 'many.gdb'), many);
+  const expected = tool(['--list', 'many.gdb']).out.split('\n');
+  // The heading and 1000 rows, the line of the 502 rows left out (1500
+  // routes, a waypoint and the end record), then the totals as the tool's.
+  const got = listed.listing.split('\n');
+  assert.deepStrictEqual(got.slice(0, 1002), expected.slice(0, 1002));
+  assert.strictEqual(got[1002], '(502 more records not shown here)');
+  assert.deepStrictEqual(got.slice(1003), expected.slice(1504));
+});
+
 fs.rmSync(folder, {recursive: true, force: true});
 console.log(compared + ' conversions compared byte for byte with the tool');
 if (compared === 0) ++failures;

@@ -562,7 +562,7 @@ async function checkBigFile(browser) {
   if (!checks.check(made.status === 0, `make_bench_file makes ${size}: ${made.stderr}`)) {
     return;
   }
-  const tool = run(args.rtetrk, ['-v', name, outputName(name)], folder);
+  const tool = run(args.rtetrk, ['-v', '--draw', name, outputName(name)], folder);
   checks.equal(tool.status, 0, 'the tool converts the large file');
   const label = `the ${size} file`;
   const {context, page} = await openPage(browser, label);
@@ -572,7 +572,19 @@ async function checkBigFile(browser) {
   const pageSeconds = (Date.now() - started) / 1000;
   const [section] = await sections(page);
   checks.equal(section.state, 'done', `${label}: converts in the page`);
-  checks.equal(lines(section.messages || ''), lines(tool.stderr),
+  // The page shows the first 1000 route lines, then how many more there
+  // are; the tool names its picture where the page names the input.
+  const picture = outputName(name).replace(/\.gdb$/, '.svg');
+  const toolLines = lines(tool.stderr).split('\n');
+  const routeLines = toolLines.filter((line) => line.startsWith('route "'));
+  const expected = routeLines.slice(0, 1000);
+  if (routeLines.length > 1000) {
+    expected.push(`(${routeLines.length - 1000} more routes not shown here)`);
+  }
+  for (const line of toolLines) {
+    if (!line.startsWith('route "')) expected.push(line.replace(picture, name));
+  }
+  checks.equal(lines(section.messages || ''), expected.join('\n'),
                `${label}: the messages are the tool's`);
   if (section.link) {
     const saved = await download(page, name);
