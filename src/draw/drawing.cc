@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "text/count.h"
+#include "text/diagnostics.h"
 #include "text/listing.h"
 #include "text/summary.h"
 #include "text/utf8.h"
@@ -685,6 +686,12 @@ int Drawing::write_heading(std::string& head) const {
   const Key& key = key_of(options_.long_route);
   head += key.text;
   return key.bottom;
+}
+
+std::string Drawing::routes_not_drawn_warning() const {
+  if (routes_not_drawn_ == 0) return {};
+  return text::routes_not_drawn_warning(routes_not_drawn_, limits_.panels,
+                                        limits_.total_bytes >> 20);
 }
 
 std::string Drawing::svg() const {

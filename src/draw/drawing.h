@@ -126,6 +126,9 @@ class Drawing : public convert::TrackObserver {
 
   // Routes left out because the picture was full (DrawLimits).
   uint64_t routes_not_drawn() const { return routes_not_drawn_; }
+  // The warning that says so, naming this drawing's limits; empty when
+  // every route was drawn.
+  std::string routes_not_drawn_warning() const;
 
  private:
   // A route point's first link point, with the tooltip that names it.

@@ -110,12 +110,9 @@ void write_picture(const draw::Drawing& drawing, const OutputPolicy& output,
   for (std::string& warning : picture.warnings()) {
     report.warnings.push_back({picture.name(), std::move(warning)});
   }
-  if (drawing.routes_not_drawn() != 0) {
-    const draw::DrawLimits limits;
-    report.warnings.push_back(
-        {picture.name(), text::routes_not_drawn_warning(
-                             drawing.routes_not_drawn(), limits.panels,
-                             limits.total_bytes >> 20)});
+  std::string not_drawn = drawing.routes_not_drawn_warning();
+  if (!not_drawn.empty()) {
+    report.warnings.push_back({picture.name(), std::move(not_drawn)});
   }
 }
 

@@ -211,12 +211,9 @@ __attribute__((export_name("rtetrk_convert"))) int32_t rtetrk_convert(
     texts[MESSAGES] += text::diagnostic(
         name, text::bytes_not_copied_warning(size - reader.position()));
   }
-  if (draw && drawing.routes_not_drawn() != 0) {
-    const draw::DrawLimits limits;
-    texts[MESSAGES] +=
-        text::diagnostic(name, text::routes_not_drawn_warning(
-                                   drawing.routes_not_drawn(), limits.panels,
-                                   limits.total_bytes >> 20));
+  const std::string not_drawn = drawing.routes_not_drawn_warning();
+  if (draw && !not_drawn.empty()) {
+    texts[MESSAGES] += text::diagnostic(name, not_drawn);
   }
   texts[MESSAGES] += text::file_summary(name, output, lines.totals());
   if (draw) texts[DRAWING] = drawing.svg();
