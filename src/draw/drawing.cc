@@ -50,8 +50,12 @@ constexpr size_t TRACK_COLOUR_COUNT =
     sizeof TRACK_COLOURS / sizeof TRACK_COLOURS[0];
 constexpr const char* CUT_COLOUR = "#d62020";
 
+size_t colour_of(uint32_t track) {
+  return (track == 0 ? 0 : track - 1) % TRACK_COLOUR_COUNT;
+}
+
 const char* track_colour(uint32_t track) {
-  return TRACK_COLOURS[(track == 0 ? 0 : track - 1) % TRACK_COLOUR_COUNT];
+  return TRACK_COLOURS[colour_of(track)];
 }
 
 void put(std::string& out, int64_t value) {
@@ -269,17 +273,12 @@ void put_key(std::string& out, int& x, int& y, std::string_view sample,
   }
   std::string shape(sample);
   // The sample's {x} and {y}: where it starts, and its middle line.
-  for (size_t at; (at = shape.find("{x}")) != std::string::npos;) {
-    shape.replace(at, 3, std::to_string(x));
-  }
-  for (size_t at; (at = shape.find("{x2}")) != std::string::npos;) {
-    shape.replace(at, 4, std::to_string(x + 24));
-  }
-  for (size_t at; (at = shape.find("{xm}")) != std::string::npos;) {
-    shape.replace(at, 4, std::to_string(x + 12));
-  }
-  for (size_t at; (at = shape.find("{y}")) != std::string::npos;) {
-    shape.replace(at, 3, std::to_string(y - 4));
+  const std::pair<std::string_view, int> fields[] = {
+      {"{x}", x}, {"{x2}", x + 24}, {"{xm}", x + 12}, {"{y}", y - 4}};
+  for (const auto& [field, value] : fields) {
+    for (size_t at; (at = shape.find(field)) != std::string::npos;) {
+      shape.replace(at, field.size(), std::to_string(value));
+    }
   }
   out += shape;
   out += "<text x=\"" + std::to_string(x + 32) + "\" y=\"" + std::to_string(y) +
@@ -367,10 +366,7 @@ void ThinnedLine::thin_to_cells(const Frame& frame, double cell) {
   const double per_unit = 1 / cell;
   for (size_t i = 0; i < count; ++i) {
     const DrawnPoint point = points_[i];
-    const auto x = static_cast<int64_t>(
-        (static_cast<double>(point.right) - frame.min_right) * per_unit);
-    const auto y = static_cast<int64_t>(
-        (static_cast<double>(point.up) - frame.min_up) * per_unit);
+    const auto [x, y] = frame.cell(point, per_unit);
     if (kept == 0 || x != last_x || y != last_y || i + 1 == count) {
       points_[kept++] = point;
       last_x = x;
@@ -411,7 +407,7 @@ void ThinnedLine::thin(const Frame& frame, size_t target) {
 
 Drawing::Drawing(std::string_view heading, const convert::TrackOptions& options,
                  const DrawLimits& limits)
-    : heading_(heading), options_(options), limits_(limits) {
+    : limits_(limits) {
   // Each line's share of a panel, by the bytes that a point takes at most:
   // "M123 456L" for a line, a new piece of path where a split route's
   // colour changes, "M123 456h0" for a dot, twice that for a join (drawn
@@ -425,8 +421,8 @@ Drawing::Drawing(std::string_view heading, const convert::TrackOptions& options,
   removed_.set_budget(room * 10 / 100 / 11);
   joins_.set_budget(room * 5 / 100 / 22);
   route_point_bytes_ = room * 15 / 100;
-  route_point_budget_ = route_point_bytes_ / 300;
-  height_ = write_heading(head_);
+  route_point_budget_ = std::max<size_t>(route_point_bytes_ / 300, 1);
+  height_ = write_heading(head_, heading, options.long_route);
 }
 
 Drawing::~Drawing() = default;
@@ -459,6 +455,10 @@ void Drawing::link_points(const convert::Position* positions, size_t count,
     add_route_point_mark(drawn(positions[0]));
     route_point_pending_ = false;
   }
+  if (beyond != 0) {
+    last_kept_ = drawn(positions[beyond - 1]);
+    have_last_kept_ = true;
+  }
   for (size_t i = 0; i < count; ++i) {
     const DrawnPoint point = drawn(positions[i]);
     frame_.add(point);
@@ -468,19 +468,9 @@ void Drawing::link_points(const convert::Position* positions, size_t count,
     }
     if (i >= beyond) {
       // The cut part starts where the track ended.
-      if (cut_.empty()) {
-        if (beyond != 0) {
-          cut_.add(drawn(positions[beyond - 1]), frame_);
-        } else if (have_last_kept_) {
-          cut_.add(last_kept_, frame_);
-        }
-      }
+      if (cut_.empty() && have_last_kept_) cut_.add(last_kept_, frame_);
       cut_.add(point, frame_);
     }
-  }
-  if (beyond != 0) {
-    last_kept_ = drawn(positions[beyond - 1]);
-    have_last_kept_ = true;
   }
 }
 
@@ -502,17 +492,9 @@ void Drawing::add_route_point_mark(const DrawnPoint& point) {
   if (!route_points_.empty()) {
     const DrawnPoint& last = route_points_.back().point;
     const double per_unit = 1 / frame_.units_per_pixel(PLOT_WIDTH, PLOT_HEIGHT);
-    auto pixel = [&](int32_t value, int32_t min) {
-      return static_cast<int64_t>((static_cast<double>(value) - min) *
-                                  per_unit);
-    };
-    if (pixel(last.right, frame_.min_right) ==
-            pixel(point.right, frame_.min_right) &&
-        pixel(last.up, frame_.min_up) == pixel(point.up, frame_.min_up)) {
-      return;
-    }
+    if (frame_.cell(last, per_unit) == frame_.cell(point, per_unit)) return;
   }
-  if (route_points_.size() >= 2 * std::max<size_t>(route_point_budget_, 1)) {
+  if (route_points_.size() >= 2 * route_point_budget_) {
     size_t kept = 1;
     for (size_t i = 2; i < route_points_.size(); i += 2) {
       route_points_[kept++] = std::move(route_points_[i]);
@@ -565,7 +547,7 @@ void Drawing::route_done(const convert::RouteOutcome& route) {
 }
 
 std::string Drawing::panel(const convert::RouteOutcome& route, int top,
-                           int& height) const {
+                           int& height) {
   std::string out = "<g class=\"panel\">\n";
   // The caption: the route's line as -v prints it.
   std::string line = text::route_line(route);
@@ -588,11 +570,10 @@ std::string Drawing::panel(const convert::RouteOutcome& route, int top,
   height = plot_top + mapping.plot_height + 2 * PLOT_PAD + 10 - top;
 
   // Each line thinned to what the panel shows, at its final scale.
-  auto final_pixels = [&](const ThinnedLine& line) {
-    ThinnedLine copy = line;
-    copy.start_fine();
-    copy.thin(frame_, line.budget());
-    return pixels(copy.points(), mapping);
+  auto final_pixels = [&](ThinnedLine& line) {
+    line.start_fine();
+    line.thin(frame_, line.budget());
+    return pixels(line.points(), mapping);
   };
 
   // The route's path, and under the track what simplifying removed.
@@ -615,9 +596,7 @@ std::string Drawing::panel(const convert::RouteOutcome& route, int top,
   size_t ends[TRACK_COLOUR_COUNT];  // the pixel each colour's path is at
   std::fill(ends, ends + TRACK_COLOUR_COUNT, SIZE_MAX);
   for (size_t i = 1; i < track.size(); ++i) {
-    const size_t colour =
-        (track[i - 1].track == 0 ? 0 : track[i - 1].track - 1) %
-        TRACK_COLOUR_COUNT;
+    const size_t colour = colour_of(track[i - 1].track);
     std::string& data = by_colour[colour];
     if (ends[colour] != i - 1) {
       data += 'M';
@@ -673,9 +652,10 @@ std::string Drawing::panel(const convert::RouteOutcome& route, int top,
   return out;
 }
 
-int Drawing::write_heading(std::string& head) const {
+int Drawing::write_heading(std::string& head, std::string_view heading,
+                           convert::LongRoute way) {
   // The heading: the file's name, and what the picture is.
-  const std::string name = text::printable_name(heading_);
+  const std::string name = text::printable_name(heading);
   head = "<title>" +
          xml_text(name.substr(0, text::fitting_prefix(name, 1024))) +
          "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
@@ -683,7 +663,7 @@ int Drawing::write_heading(std::string& head) const {
          xml_text(fitted(name, 64)) +
          "</text>\n<text x=\"20\" y=\"44\" fill=\"#555555\">The positions as "
          "stored: the first coordinate up, the second across.</text>\n";
-  const Key& key = key_of(options_.long_route);
+  const Key& key = key_of(way);
   head += key.text;
   return key.bottom;
 }

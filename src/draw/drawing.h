@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "convert/track_observer.h"
@@ -58,6 +59,14 @@ struct Frame {
   // Units of a coordinate to a pixel at the scale that fits the box in a
   // plot of at most `width` by `height` pixels; 1 for a single position.
   double units_per_pixel(int width, int height) const;
+  // The cell of a grid of 1 / per_unit units that holds `point`.
+  std::pair<int64_t, int64_t> cell(const DrawnPoint& point,
+                                   double per_unit) const {
+    return {static_cast<int64_t>(
+                (static_cast<double>(point.right) - min_right) * per_unit),
+            static_cast<int64_t>((static_cast<double>(point.up) - min_up) *
+                                 per_unit)};
+  }
 };
 
 // One line (or set of dots) of a panel: positions in order, thinned to the
@@ -138,14 +147,14 @@ class Drawing : public convert::TrackObserver {
   };
 
   // Writes the heading and the key to `head`; returns where they end.
-  int write_heading(std::string& head) const;
+  static int write_heading(std::string& head, std::string_view heading,
+                           convert::LongRoute way);
   void clear_route();
   void add_route_point_mark(const DrawnPoint& point);
-  std::string panel(const convert::RouteOutcome& route, int top,
-                    int& height) const;
+  // The route's panel at `top`, and its `height`; thins the route's lines
+  // in place to what the panel shows.
+  std::string panel(const convert::RouteOutcome& route, int top, int& height);
 
-  std::string heading_;
-  convert::TrackOptions options_;
   DrawLimits limits_;
   std::string head_;  // the heading and the key
   std::string panels_;
