@@ -166,7 +166,7 @@ FileReport convert_file(const Job& job, const convert::TrackOptions& options,
     if (result.status == convert::Status::write_error) {
       report.what = output.name();
       report.why = text::write_error_reason(output.error());
-    } else if (result.status != convert::Status::out_of_memory) {
+    } else {
       report.why =
           text::failure_reason(result.status, result.failure, input.error());
     }

@@ -61,6 +61,13 @@ enum Text { MESSAGES, ERROR, DRAWING, LISTING, TEXTS };
 // module's memory nor the page can hold. The totals are always shown.
 constexpr uint64_t SHOWN_LINES = 1000;
 
+// The line that says how many of `count` lines of `things` were not shown;
+// empty when all were.
+std::string left_out(uint64_t count, std::string_view things) {
+  return count > SHOWN_LINES ? text::left_out_line(count - SHOWN_LINES, things)
+                             : std::string();
+}
+
 std::string texts[TEXTS];
 
 class PageSource : public io::ByteSource {
@@ -98,12 +105,6 @@ class RouteLines : public convert::TrackObserver {
       texts[MESSAGES] += text::route_line(route);
   }
   const text::ConversionTotals& totals() const { return totals_; }
-  // The line that says how many routes' lines were left out, if any.
-  std::string left_out() const {
-    return totals_.routes > SHOWN_LINES
-               ? text::left_out_line(totals_.routes - SHOWN_LINES, "routes")
-               : std::string();
-  }
 
  private:
   text::ConversionTotals totals_;
@@ -135,13 +136,10 @@ void clear_texts() {
 std::string read_failure(const convert::Result& result, std::string_view name,
                          bool source_failed, bool named) {
   const text::Outcome outcome = text::outcome_of(result.status);
-  const std::string why =
-      outcome == text::Outcome::out_of_memory
-          ? std::string()
-          : text::failure_reason(result.status, result.failure,
-                                 source_failed
-                                     ? std::make_error_code(std::errc::io_error)
-                                     : std::error_code());
+  const std::string why = text::failure_reason(
+      result.status, result.failure,
+      source_failed ? std::make_error_code(std::errc::io_error)
+                    : std::error_code());
   std::string lines = text::failure_message(outcome, why, name, named);
   if (!why.empty()) lines += text::diagnostic(name, why);
   return lines;
@@ -193,7 +191,7 @@ __attribute__((export_name("rtetrk_convert"))) int32_t rtetrk_convert(
       draw ? static_cast<convert::TrackObserver&>(both) : lines;
   const convert::Result result =
       convert::convert_stream(reader, writer, options, observer);
-  texts[MESSAGES] += lines.left_out();
+  texts[MESSAGES] += left_out(lines.totals().routes, "routes");
   if (!result.ok()) {
     if (result.status == convert::Status::write_error) {
       texts[ERROR] = text::failure_message(text::Outcome::write_error, {}) +
@@ -240,11 +238,7 @@ __attribute__((export_name("rtetrk_list"))) int32_t rtetrk_list(
     void record(const convert::RecordEntry& entry) override {
       if (++rows_ <= SHOWN_LINES) texts[LISTING] += text::listing_row(entry);
     }
-    std::string left_out() const {
-      return rows_ > SHOWN_LINES
-                 ? text::left_out_line(rows_ - SHOWN_LINES, "records")
-                 : std::string();
-    }
+    uint64_t rows() const { return rows_; }
 
    private:
     std::string_view name_;
@@ -256,7 +250,7 @@ __attribute__((export_name("rtetrk_list"))) int32_t rtetrk_list(
   convert::ListingTotals totals;
   const convert::Result result =
       convert::list_stream(reader, options, rows, totals);
-  texts[LISTING] += rows.left_out();
+  texts[LISTING] += left_out(rows.rows(), "records");
   if (!result.ok()) {
     texts[ERROR] = read_failure(result, name, source.failed(), true);
     const std::string message =

@@ -17,6 +17,7 @@ std::string failure_reason(convert::Status status,
                            const convert::Failure& failure,
                            std::error_code error) {
   using convert::Status;
+  if (status == Status::out_of_memory) return {};
   if (status == Status::read_error) return "read error: " + error.message();
   if (status == Status::not_gdb) {
     switch (failure.preamble) {

@@ -33,7 +33,8 @@ std::string no_match_reason();
 
 // Why a stream could not be used, for the failures that come from reading
 // it: not_gdb, truncated_or_corrupt, track_too_long and read_error. `error`
-// is the system's reason for a read error.
+// is the system's reason for a read error. Memory that ran out has no more
+// to say than its message: empty for out_of_memory.
 std::string failure_reason(convert::Status status,
                            const convert::Failure& failure,
                            std::error_code error);
