@@ -116,6 +116,19 @@ void write_picture(const draw::Drawing& drawing, const OutputPolicy& output,
   }
 }
 
+// Converts what `reader` reads into `output`, a large output on a writing
+// thread of its own. The thread is part of this call: it has ended, the
+// write it was in finished and a block it had not begun dropped, by the
+// time the call returns or throws, whatever the outcome, so that the output
+// can only be committed or discarded once nothing writes to it.
+convert::Result convert_into(io::ByteReader& reader, OutputFile& output,
+                             const convert::TrackOptions& options,
+                             convert::TrackObserver& observer) {
+  io::ThreadedSink sink(output);
+  io::ByteWriter writer(sink);
+  return convert::convert_stream(reader, writer, options, observer);
+}
+
 // Converts the job's input into its output, telling what happens to
 // `observer`, and with `draw` writes its picture beside it. With `seen`, an
 // input met there before is not converted again, and one that is not is
@@ -152,11 +165,8 @@ FileReport convert_file(const Job& job, const convert::TrackOptions& options,
     both.emplace(observer, *drawing);
   }
   io::ByteReader reader(input);
-  // A large output is written on a thread of its own.
-  io::ThreadedSink sink(output);
-  io::ByteWriter writer(sink);
   convert::Result result =
-      convert::convert_stream(reader, writer, options, both ? *both : observer);
+      convert_into(reader, output, options, both ? *both : observer);
   // The input is closed before the output replaces it: some systems cannot
   // replace a file that is still open.
   input.close();

@@ -38,7 +38,9 @@ ThreadedSink::ThreadedSink(ByteSink& target, uint64_t start_bytes,
       // On one core the thread would only take turns with the caller's.
       stopped_(cores == 1) {}
 
-ThreadedSink::~ThreadedSink() { stop(); }
+ThreadedSink::~ThreadedSink() { abandon(); }
+
+void ThreadedSink::abandon() { stop(true); }
 
 bool ThreadedSink::start_if_due(size_t size) {
   if (started_ || stopped_) return started_ && !stopped_;
@@ -105,16 +107,20 @@ bool ThreadedSink::finish() {
     std::unique_lock<std::mutex> lock = wait_until_idle();
     ok = !failed_;
   }
-  stop();
+  stop(false);
   return ok && target_.finish();
 }
 
-void ThreadedSink::stop() {
-  if (!started_ || stopped_) return;
+void ThreadedSink::stop(bool drop_pending) {
+  if (!started_ || stopped_) {
+    stopped_ = true;
+    return;
+  }
   bool wake;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
+    drop_pending_ = drop_pending;
     wake = thread_asleep_;
   }
   if (wake) work_.notify_one();
@@ -132,7 +138,7 @@ void ThreadedSink::run() {
       work_.wait(lock, has_work);
       thread_asleep_ = false;
     }
-    if (!pending_) return;
+    if (!pending_ || drop_pending_) return;
     // Once a write has failed, no further write is made.
     if (!failed_) {
       lock.unlock();

@@ -18,8 +18,12 @@
 //
 // A write that fails on the thread is reported by the next write() or
 // write_buffer(), or by finish(), which waits until everything handed over
-// is written and then finishes the target. The destructor stops the thread
-// after the block it is writing. Where no thread can be started, or where
+// is written and then finishes the target. A sink that is not finished is
+// abandoned: abandon(), which the destructor calls, lets the thread end the
+// write it is in, drops a block that it has not begun, and joins it. Only
+// then may the target be closed or removed: the owner of the target keeps
+// the sink in a scope that ends before it does either. Where no thread can
+// be started, or where
 // there is only one core, which the two threads would merely take turns on,
 // the writing stays on the caller's thread.
 
@@ -59,6 +63,11 @@ class ThreadedSink : public ByteSink {
                     size_t capacity) override;
   bool finish() override;
 
+  // Ends the writing without finishing it: the thread, if it runs, ends
+  // after the write it is in, and a block handed over that it has not begun
+  // is not written. Nothing reaches the target after this returns.
+  void abandon();
+
   // Whether the writing thread was started.
   bool started() const { return started_; }
 
@@ -68,8 +77,9 @@ class ThreadedSink : public ByteSink {
   bool start_if_due(size_t size);
   // Waits until the thread holds no block, and returns the lock held.
   std::unique_lock<std::mutex> wait_until_idle();
-  // Stops the thread after the block it holds, if it runs.
-  void stop();
+  // Stops the thread, if it runs, after the block it holds, or with
+  // `drop_pending` after the write it is in.
+  void stop(bool drop_pending);
   // The writing thread.
   void run();
 
@@ -91,6 +101,7 @@ class ThreadedSink : public ByteSink {
   // Read without the lock too, by a caller that waits for the thread.
   std::atomic<bool> pending_{false};
   bool quit_ = false;
+  bool drop_pending_ = false;  // with quit_: a block not begun is dropped
   bool failed_ = false;
   // Which side sleeps on its condition, to be woken by the other.
   bool thread_asleep_ = false;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_file.h"
@@ -21,6 +24,7 @@
 #include "driver/platform/file_system.h"
 #include "driver/platform/temporary_file.h"
 #include "driver/run.h"
+#include "io/threaded_sink.h"
 #include "support/gdb_builder.h"
 #include "support/memory_sink.h"
 #include "support/process.h"
@@ -201,6 +205,73 @@ TEST(DurableOutput, LargeOutputIsWholeBeforeItIsSynced) {
   EXPECT_EQ(r.status, text::EXIT_OK);
   EXPECT_EQ(calls.calls(), placing_calls(dir.path(), true));
   EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), expected.bytes());
+}
+
+// Writes made on the writing thread take a while, as on a slow memory
+// card; the output's temporary must not be closed or removed while one is
+// being made.
+class SlowThreadWrites : public SystemFileSystem {
+ public:
+  std::error_code write(std::FILE* file, const uint8_t* data,
+                        size_t size) override {
+    if (std::this_thread::get_id() == caller_) {
+      return SystemFileSystem::write(file, data, size);
+    }
+    in_write_ = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    in_write_ = false;
+    // Closed meanwhile, the stream can't be written: the fault is noted.
+    if (closed_while_writing_) return FAILED;
+    ++thread_writes_;
+    return SystemFileSystem::write(file, data, size);
+  }
+  std::error_code close(std::FILE* file) override {
+    if (in_write_) closed_while_writing_ = true;
+    return SystemFileSystem::close(file);
+  }
+  std::error_code remove(const Folder& folder, const fs::path& name) override {
+    if (in_write_) closed_while_writing_ = true;
+    return SystemFileSystem::remove(folder, name);
+  }
+
+  bool closed_while_writing() const { return closed_while_writing_; }
+  int thread_writes() const { return thread_writes_; }
+
+ private:
+  const std::thread::id caller_ = std::this_thread::get_id();
+  std::atomic<bool> in_write_{false};
+  std::atomic<bool> closed_while_writing_{false};
+  std::atomic<int> thread_writes_{0};
+};
+
+// A conversion that fails while its output is written on a thread of its
+// own: the thread has ended before the output is discarded, and nothing of
+// it is left.
+TEST(DurableOutput, FailedConversionEndsItsWritingThreadBeforeDiscarding) {
+  ScopedTempDir dir;
+  // Small waypoints, which fill the writer's buffer as they are copied, up
+  // to well past the size where the thread starts; then a waypoint cut
+  // short, where the conversion fails.
+  gdbtest::Builder b;
+  b.bytes(gdbtest::preamble('m'));
+  const gdbtest::Bytes body(1000, 'w');
+  while (b.build().size() < io::ThreadedSink::DEFAULT_START_BYTES + (1 << 20)) {
+    b.record('W', body);
+  }
+  b.u32(1000).u8('W').fill(10);
+  const gdbtest::Bytes& cut = b.build();
+  gdbtest::write_file(dir / "cut.gdb", cut);
+  gdbtest::write_file(dir / "out.gdb", OLD_OUTPUT);
+
+  SlowThreadWrites files;
+  Result r = gdbtest::run_tool({dir / "cut.gdb", dir / "out.gdb"}, files);
+  EXPECT_EQ(r.status, text::EXIT_FAILED) << r.diagnostics;
+  EXPECT_FALSE(files.closed_while_writing());
+  EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), OLD_OUTPUT);
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"cut.gdb", "out.gdb"}));
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_GT(files.thread_writes(), 0) << "the writing thread never wrote";
+  }
 }
 
 TEST(DurableOutput, FailedCallIsAWriteFailureMadeOnce) {

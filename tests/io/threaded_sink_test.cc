@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +173,54 @@ TEST(ThreadedSink, LargeConversionIsTheSameOnTheThread) {
         target.bytes.begin(), target.bytes.end(), expected.bytes().begin(),
         [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
   }
+}
+
+// Holds each write made on the writing thread until it is let go; says
+// when one has begun.
+class GatedSink : public ByteSink {
+ public:
+  bool write(const uint8_t* data, size_t size) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++writes_begun_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+    bytes.append(reinterpret_cast<const char*>(data), size);
+    return true;
+  }
+  void wait_for_writes(int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return writes_begun_ >= count; });
+  }
+  void open_gate() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  std::string bytes;  // read once the writing thread is joined
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int writes_begun_ = 0;
+  bool open_ = false;
+};
+
+// An abandoned sink has let the write in progress end, and joined its
+// thread, when abandon() returns; nothing is written after it.
+TEST(ThreadedSink, AbandonReturnsOnceTheWriteInProgressHasEnded) {
+  GatedSink target;
+  ThreadedSink sink(target, 0, 2);
+  ByteWriter out(sink, 4);
+  for (char c : std::string("abcdx")) out.put(static_cast<uint8_t>(c));
+  target.wait_for_writes(1);  // "abcd", held at the gate
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    target.open_gate();
+  });
+  sink.abandon();
+  EXPECT_EQ(target.bytes, "abcd");
+  release.join();
+  EXPECT_EQ(target.bytes, "abcd");
 }
 
 }  // namespace
