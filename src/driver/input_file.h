@@ -37,6 +37,8 @@ class InputFile : public io::ByteSource {
   const std::optional<FileIdentity>& identity() const {
     return input_.identity;
   }
+  // Its stamp as it was opened, where the system can tell.
+  const std::optional<FileStamp>& stamp() const { return input_.stamp; }
 
   size_t read(uint8_t* buffer, size_t size) override;
   bool failed() const override { return failed_; }

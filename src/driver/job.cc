@@ -24,24 +24,36 @@ namespace {
 
 // The inputs of a batch met so far, so that a file named twice, under any
 // of its names, is converted once.
+//
+// An identity alone does not tell: an input met before is closed, and once
+// it is removed the system may give its identity to a new file (an inode
+// number is reused). A file is taken for one met before only while the
+// earlier name still names it, as it was then: the same identity, size and
+// change time. Where that can't be told, the file is converted again,
+// which loses nothing.
 class SeenInputs {
  public:
-  // The name under which the file at `path`, of `identity`, was named
-  // before; null if it was not.
-  const std::string* find(const std::optional<FileIdentity>& identity,
+  explicit SeenInputs(FileSystem& files) : files_(files) {}
+
+  // The name under which `input`, opened as `path`, was named before; null
+  // if it was not.
+  const std::string* find(const InputFile& input,
                           const std::filesystem::path& path) const {
     const std::filesystem::path whole = whole_path(path);
     for (const Seen& seen : seen_) {
-      if (surely_same_input(identity, whole, seen.identity, seen.path)) {
+      if (surely_same_input(input.identity(), whole, seen.identity,
+                            seen.path) &&
+          still_named(seen)) {
         return &seen.name;
       }
     }
     return nullptr;
   }
 
-  void add(const std::optional<FileIdentity>& identity,
-           const std::filesystem::path& path, std::string name) {
-    seen_.push_back({identity, whole_path(path), std::move(name)});
+  void add(const InputFile& input, const std::filesystem::path& path,
+           std::string name) {
+    seen_.push_back(
+        {input.identity(), input.stamp(), whole_path(path), std::move(name)});
   }
 
  private:
@@ -53,9 +65,18 @@ class SeenInputs {
 
   struct Seen {
     std::optional<FileIdentity> identity;
-    std::filesystem::path path;  // absolute, lexically normal
+    std::optional<FileStamp> stamp;  // as it was opened
+    std::filesystem::path path;      // absolute, lexically normal
     std::string name;
   };
+
+  // Whether the earlier name still names the file it named, unchanged.
+  bool still_named(const Seen& seen) const {
+    FileStamp now;
+    return seen.stamp && !files_.stamp_of(seen.path, now) && now == *seen.stamp;
+  }
+
+  FileSystem& files_;
   std::vector<Seen> seen_;
 };
 
@@ -142,11 +163,11 @@ FileReport convert_file(const Job& job, const convert::TrackOptions& options,
   InputFile input(input_path, files);
   if (!input.is_open()) return cant_open_input(job.input, input.error());
   if (seen) {
-    if (const std::string* first = seen->find(input.identity(), input_path)) {
+    if (const std::string* first = seen->find(input, input_path)) {
       report.same_as = *first;
       return report;
     }
-    seen->add(input.identity(), input_path, job.input);
+    seen->add(input, input_path, job.input);
   }
   OutputFile output(files);
   if (!output.open(*job.output, input.identity(), input_path)) {
@@ -252,7 +273,7 @@ int run_jobs(const std::vector<Job>& jobs, const CommandLine& command_line,
   const bool quiet = command_line.quiet;
   const bool verbose = command_line.verbose && !quiet;
   int status = text::EXIT_OK;
-  SeenInputs seen;
+  SeenInputs seen(*environment.file_system);
   bool batch_run = false;
   uint64_t converted = 0;
   uint64_t failed = 0;

@@ -37,6 +37,23 @@ struct FileIdentity {
   }
 };
 
+// A file's identity with, for a regular file, its size and the time of its
+// last change, of its contents or of what the system keeps of it (0 for
+// anything else): a name whose stamp is the same as before names the same
+// file, unchanged, even where the system gives a removed file's identity
+// to a new one.
+struct FileStamp {
+  FileIdentity identity;
+  uint64_t size = 0;
+  // POSIX: the status change time (st_ctim); Windows: the last write time.
+  // In nanoseconds, or the system's own unit; only compared.
+  int64_t change_time = 0;
+  bool operator==(const FileStamp& other) const {
+    return identity == other.identity && size == other.size &&
+           change_time == other.change_time;
+  }
+};
+
 // What the system says of a file, without following a link.
 struct FileInfo {
   enum class Type { none, regular, directory, link, other };
@@ -59,6 +76,8 @@ struct Input {
   std::optional<uint64_t> regular_size;
   // POSIX: a FIFO, whose reads wait for a writer (read_input()).
   bool fifo = false;
+  // The file's stamp as it was opened, where the system can tell.
+  std::optional<FileStamp> stamp;
 
   bool is_open() const { return handle != -1; }
 };
@@ -132,6 +151,10 @@ class FileSystem {
   virtual std::error_code read_input(Input& input, uint8_t* buffer, size_t size,
                                      size_t& count) = 0;
   virtual void close_input(Input& input) = 0;
+  // The stamp of the file that `path` names now, links followed, without
+  // opening it (a FIFO's writer is not woken); an error if there is none.
+  virtual std::error_code stamp_of(const std::filesystem::path& path,
+                                   FileStamp& stamp) = 0;
 
   // The output's folder and the files in it.
   //
@@ -230,6 +253,8 @@ class SystemFileSystem : public FileSystem {
   std::error_code read_input(Input& input, uint8_t* buffer, size_t size,
                              size_t& count) override;
   void close_input(Input& input) override;
+  std::error_code stamp_of(const std::filesystem::path& path,
+                           FileStamp& stamp) override;
   std::error_code open_folder(const std::filesystem::path& path,
                               Folder& folder) override;
   void close_folder(Folder& folder) override;

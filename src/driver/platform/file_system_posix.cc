@@ -108,6 +108,19 @@ std::error_code close_after_failure(int descriptor) {
   return error;
 }
 
+FileStamp stamp_of_status(const struct stat& st) {
+  FileStamp stamp;
+  stamp.identity = {static_cast<uint64_t>(st.st_dev),
+                    static_cast<uint64_t>(st.st_ino)};
+  // A FIFO's times change as it is written: its identity alone is kept.
+  if (S_ISREG(st.st_mode)) {
+    stamp.size = static_cast<uint64_t>(st.st_size);
+    stamp.change_time = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 +
+                        st.st_ctim.tv_nsec;
+  }
+  return stamp;
+}
+
 std::string proc_fd_path(int descriptor) {
   return "/proc/self/fd/" + std::to_string(descriptor);
 }
@@ -432,6 +445,15 @@ std::error_code SystemFileSystem::open_input(const fs::path& path,
     input.regular_size = static_cast<uint64_t>(st.st_size);
   }
   input.fifo = S_ISFIFO(st.st_mode);
+  input.stamp = stamp_of_status(st);
+  return {};
+}
+
+std::error_code SystemFileSystem::stamp_of(const fs::path& path,
+                                           FileStamp& stamp) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return last_error();
+  stamp = stamp_of_status(st);
   return {};
 }
 

@@ -115,6 +115,23 @@ std::error_code info_of_handle(HANDLE handle, FileInfo& info) {
   return {};
 }
 
+// A file's stamp through an open handle.
+std::error_code stamp_of_handle(HANDLE handle, FileStamp& stamp) {
+  BY_HANDLE_FILE_INFORMATION data;
+  if (!GetFileInformationByHandle(handle, &data)) return last_error();
+  stamp.identity = {data.dwVolumeSerialNumber,
+                    (uint64_t{data.nFileIndexHigh} << 32) | data.nFileIndexLow};
+  // A pipe's or a device's times say nothing of it: its identity alone is
+  // kept.
+  if (GetFileType(handle) == FILE_TYPE_DISK) {
+    stamp.size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    stamp.change_time = static_cast<int64_t>(
+        (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+        data.ftLastWriteTime.dwLowDateTime);
+  }
+  return {};
+}
+
 HANDLE handle_of(std::FILE* file) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
 }
@@ -209,6 +226,19 @@ void remove_now(intptr_t, const fs::path::value_type* name) noexcept {
   _wremove(name);
 }
 
+std::error_code SystemFileSystem::stamp_of(const fs::path& path,
+                                           FileStamp& stamp) {
+  // Opened for nothing but its information, as a folder may be.
+  HANDLE handle =
+      CreateFileW(path.c_str(), 0,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  const std::error_code error = stamp_of_handle(handle, stamp);
+  CloseHandle(handle);
+  return error;
+}
+
 std::error_code SystemFileSystem::open_input(const fs::path& path,
                                              Input& input) {
   input = Input{};
@@ -230,6 +260,8 @@ std::error_code SystemFileSystem::open_input(const fs::path& path,
   if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size)) {
     input.regular_size = static_cast<uint64_t>(size.QuadPart);
   }
+  FileStamp stamp;
+  if (known && !stamp_of_handle(handle, stamp)) input.stamp = stamp;
   clear_runtime_error();
   const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
                                          _O_RDONLY | _O_BINARY);
