@@ -106,7 +106,13 @@ void write_picture(const draw::Drawing& drawing, const OutputPolicy& output,
     return;
   }
   OutputFile picture(files);
+  picture.files_only();
   if (!picture.open(picture_policy(output, report.output), input, input_path)) {
+    if (picture.not_a_file()) {
+      report.warnings.push_back(
+          {picture.name(), text::picture_not_a_file_warning()});
+      return;
+    }
     report.picture_failure = {text::Outcome::cant_open_output,
                               picture.open_failure_name(), picture.failure()};
     return;

@@ -84,6 +84,11 @@ bool OutputFile::open_replace(const Replace& replace) {
         return fail(std::make_error_code(std::errc::invalid_argument),
                     text::input_not_regular_reason());
       }
+      // Opened for writing, a FIFO would wait for a reader.
+      if (files_only_) {
+        not_a_file_ = true;
+        return fail(std::make_error_code(std::errc::invalid_argument));
+      }
       if (std::error_code error =
               files_.open(folder_, file_name_, "wb", direct_)) {
         return fail(error);

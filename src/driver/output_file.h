@@ -124,6 +124,13 @@ class OutputFile : public io::ByteSink {
             const std::optional<FileIdentity>& input = std::nullopt,
             const std::filesystem::path& input_path = {});
 
+  // From now on open() refuses an existing output that is not a regular
+  // file (a FIFO or a device) instead of writing to it directly, and
+  // not_a_file() says so: a picture goes only where a file or nothing is.
+  void files_only() { files_only_ = true; }
+  // Whether open() failed for that reason.
+  bool not_a_file() const { return not_a_file_; }
+
   // Writes to the open output; from a successful open() to commit().
   bool write(const uint8_t* data, size_t size) override;
 
@@ -208,6 +215,8 @@ class OutputFile : public io::ByteSink {
   std::error_code folder_sync_error_;
   std::error_code error_;
   std::string failure_;  // when not the error's own message
+  bool files_only_ = false;
+  bool not_a_file_ = false;
 };
 
 }  // namespace driver

@@ -134,6 +134,10 @@ std::string no_picture_for_special_output_warning() {
   return "not a file: no picture drawn beside it";
 }
 
+std::string picture_not_a_file_warning() {
+  return "not a file: no picture written to it";
+}
+
 std::string bytes_not_copied_warning(uint64_t count) {
   return bytes_after_end(count) + " not copied";
 }

@@ -78,6 +78,10 @@ std::string routes_not_drawn_warning(uint64_t count, uint64_t panels,
 // it.
 std::string no_picture_for_special_output_warning();
 
+// A picture whose name is taken by something that is not a file (a FIFO, a
+// device) is not written there.
+std::string picture_not_a_file_warning();
+
 // An output named with a '.' only in its folder part was written under that
 // name, without ".gdb".
 std::string written_without_gdb_warning();

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -186,6 +192,33 @@ TEST(Draw, AnOutputThatIsNotAFileGetsNoPicture) {
       << r.diagnostics;
   EXPECT_EQ(listing(dir.path()),
             (std::set<std::string>{"trip.gdb", "null.gdb"}));
+}
+
+// A picture goes only where a file or nothing is: a FIFO or a device of
+// its name is not written to (a FIFO would wait for a reader), and a
+// warning says so; the output is in place.
+TEST(Draw, APictureNameThatIsNotAFileGetsNoPicture) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", TRIP);
+  ASSERT_EQ(mkfifo((dir / "fifo.svg").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", fs::u8path(dir / "device.svg"));
+  // A reader, so that a writer that opens the FIFO is not held.
+  const int reader = open((dir / "fifo.svg").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_NE(reader, -1);
+  for (const char* name : {"fifo", "device"}) {
+    SCOPED_TRACE(name);
+    Result r = run_tool({"--draw", dir / "trip", dir / name});
+    EXPECT_EQ(r.status, text::EXIT_OK);
+    EXPECT_EQ(r.messages, text::DONE_MESSAGE);
+    EXPECT_NE(r.diagnostics.find(std::string(name) +
+                                 ".svg: not a file: no picture written to it"),
+              std::string::npos)
+        << r.diagnostics;
+    EXPECT_EQ(gdbtest::read_file(dir / (std::string(name) + ".gdb")), TRACKS);
+  }
+  char byte;
+  EXPECT_EQ(read(reader, &byte, 1), 0);  // nothing was written to the FIFO
+  close(reader);
 }
 #endif
 
