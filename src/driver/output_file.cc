@@ -129,8 +129,10 @@ bool OutputFile::open_replace(const Replace& replace) {
 
 bool OutputFile::keep_owner(const FileInfo& old) {
   FileInfo now;
-  if (files_.file_info(temporary_->stream(), now))
-    return true;  // nothing to keep
+  if (std::error_code error = files_.file_info(temporary_->stream(), now)) {
+    // Without it the owner can't be known to be kept.
+    return fail(error);
+  }
   if (now.owner != old.owner) {
     if (std::error_code error =
             files_.set_owner(temporary_->stream(), old.owner, -1)) {
@@ -269,9 +271,10 @@ bool OutputFile::finish_contents(std::FILE* file) {
   // it was mounted with (FAT, exFAT) may refuse them: a new output then has
   // what any new file there has, which is no loss worth a warning; a
   // replaced file's are.
+  // Where the file can't say its mode, it is set all the same.
   FileInfo now;
-  if (final_mode_ != 0 && !files_.file_info(file, now) &&
-      now.mode != final_mode_) {
+  if (final_mode_ != 0 &&
+      (files_.file_info(file, now) || now.mode != final_mode_)) {
     const std::error_code error = files_.set_mode(file, final_mode_);
     if (error && replaced_) {
       not_kept_.push_back({text::mode_item(final_mode_), error});

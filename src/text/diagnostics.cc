@@ -164,6 +164,8 @@ std::string attribute_removal_item(std::string_view name) {
   return attribute_item(name) + " (removal)";
 }
 
+std::string other_attributes_item() { return "absence of other attributes"; }
+
 std::string folder_not_opened_warning(std::error_code error) {
   return "the folder could not be opened to be synced, so the new file may "
          "not survive a crash of the system: " +

@@ -98,6 +98,10 @@ std::string mode_item(uint32_t mode);  // in octal: "mode 0640"
 std::string attribute_item(std::string_view name);
 std::string attribute_removal_item(std::string_view name);
 
+// That the replaced file had no attributes but those it kept, where the
+// list of the new file's own could not be read to remove the others.
+std::string other_attributes_item();
+
 // The folder of a replaced file could not be opened to be synced, or its
 // sync failed after the move.
 std::string folder_not_opened_warning(std::error_code error);

@@ -449,6 +449,74 @@ TEST(DurableOutput, FolderThatFailsToSyncAfterTheMoveIsAWarning) {
             gdbtest::example_file('m', true));
 }
 
+// Failures that the system makes in calls that come after the output's
+// bytes are written, injected by strace (SCRIPT runs with "$STRACE" set
+// and strace known to work); nothing when strace can't trace here.
+std::optional<gdbtest::ShellResult> traced(const ScopedTempDir& dir,
+                                           const std::string& script) {
+  std::optional<fs::path> strace = find_strace();
+  if (!strace) return std::nullopt;
+  const gdbtest::ShellResult r = gdbtest::shell(
+      dir, "STRACE=" + gdbtest::shell_quoted(strace->string()) +
+               "; \"$STRACE\" -o /dev/null true 2>/dev/null || exit 77; " +
+               script);
+  if (r.status == 77) return std::nullopt;
+  return r;
+}
+
+// A new name given by a link where the system can't rename without
+// replacing: when the temporary's own name can't then be removed, the
+// output fails whole, and neither name is left. The temporary is made
+// named (its unnamed kind refused), renameat2 refused as by a file system
+// that lacks it, and the first unlinkat fails.
+TEST(DurableOutput, ANewNameWhoseTemporaryNameStaysFailsWhole) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+  const std::optional<gdbtest::ShellResult> r = traced(
+      dir,
+      "tmpfile=$(\"$STRACE\" -f -e trace=openat -E ASAN_OPTIONS=detect_leaks=0 "
+      "\"$RTETRK\" --batch trip.gdb 2>&1 >/dev/null | grep openat | "
+      "grep -n O_TMPFILE | cut -d: -f1); rm -f trip-track.gdb; "
+      "[ -n \"$tmpfile\" ] || exit 77; "
+      "\"$STRACE\" -f -o /dev/null -e trace=openat,renameat2,unlinkat "
+      "-e inject=openat:error=EOPNOTSUPP:when=$tmpfile "
+      "-e inject=renameat2:error=EINVAL -e inject=unlinkat:error=EIO:when=1 "
+      "-E ASAN_OPTIONS=detect_leaks=0 \"$RTETRK\" --batch trip.gdb "
+      "2>err.txt; status=$?; cat err.txt; exit $status");
+  if (!r) GTEST_SKIP() << "strace can't trace here, or no unnamed files";
+  EXPECT_EQ(r->status, text::EXIT_FAILED) << r->stdout_text;
+  EXPECT_NE(r->stdout_text.find(
+                std::error_code(EIO, std::generic_category()).message()),
+            std::string::npos)
+      << r->stdout_text;
+  EXPECT_EQ(listing(dir.path()),
+            (std::set<std::string>{"trip.gdb", "err.txt"}));
+}
+
+// The list of the replacement's own attributes can't be read (the second
+// flistxattr; the first reads the old file's): an attribute it inherited
+// may stay, which a warning says; the conversion is done.
+TEST(DurableOutput, AnUnreadableAttributeListIsAWarning) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "trip.gdb", gdbtest::example_file());
+  gdbtest::write_file(dir / "out.gdb", OLD_OUTPUT);
+  const std::optional<gdbtest::ShellResult> r = traced(
+      dir,
+      "\"$STRACE\" -f -o /dev/null -e trace=flistxattr "
+      "-e inject=flistxattr:error=EIO:when=2 -E ASAN_OPTIONS=detect_leaks=0 "
+      "\"$RTETRK\" trip.gdb out.gdb 2>err.txt; status=$?; cat err.txt; "
+      "exit $status");
+  if (!r) GTEST_SKIP() << "strace can't trace here";
+  EXPECT_EQ(r->status, text::EXIT_OK);
+  EXPECT_EQ(r->stdout_text,
+            std::string(text::DONE_MESSAGE) +
+                "rtetrk: out.gdb: absence of other attributes of the replaced "
+                "file not kept: " +
+                std::error_code(EIO, std::generic_category()).message() + "\n");
+  EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"),
+            gdbtest::example_file('m', true));
+}
+
 // An unnamed temporary must be named before it can replace a file, and a
 // process killed in between leaves that name behind: nothing else happens
 // between the two calls.

@@ -89,8 +89,9 @@ TEST(OutputFile, UnusableOutputsAreRefused) {
 }
 
 // The system's calls, with the temporaries that are created and the files
-// that are removed noted. Where `refused` names "open", "create" or
-// "attributes" (reading them), that call fails with `error` instead.
+// that are removed noted. Where `refused` names "open", "create",
+// "attributes" (reading them) or "fstat" (what an open file says of
+// itself), that call fails with `error` instead.
 class NotedFiles : public SystemFileSystem {
  public:
   NotedFiles(std::string refused = "", int error = 0)
@@ -112,6 +113,11 @@ class NotedFiles : public SystemFileSystem {
     if (!temporary.name.empty()) named.push_back(temporary.name);
     return {};
   }
+  std::error_code file_info(std::FILE* file, FileInfo& info) override {
+    if (refused_ == "fstat") return error_;
+    return SystemFileSystem::file_info(file, info);
+  }
+  using SystemFileSystem::file_info;
   std::error_code read_attributes(std::FILE* file,
                                   std::vector<Attribute>& attributes) override {
     if (refused_ == "attributes") return error_;
@@ -176,6 +182,8 @@ TEST(OutputFile, RefusedOpenOrCreateIsTheError) {
       // What it has beyond its contents can't be known: it is not replaced
       // without it.
       {"its attributes unreadable", "attributes", EMFILE, true},
+      // Nor without knowing that the replacement has its owner.
+      {"the temporary's owner unknown", "fstat", EIO, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -258,6 +266,20 @@ TEST(OutputFile, RefusedModeAndAttributeAreWarningsOnlyForAReplacedFile) {
     EXPECT_EQ(file.warnings(), c.warnings);
     EXPECT_EQ(gdbtest::read_file(target), (Bytes{'n', 'e', 'w'}));
   }
+}
+
+// A new output whose open file can't say its mode is given a new file's
+// all the same, not left readable by its owner alone.
+TEST(OutputFile, NewOutputGetsItsModeWhenItsFileCantSayIt) {
+  ScopedUmask mask(022);
+  ScopedTempDir dir;
+  NotedFiles files("fstat", EIO);
+  OutputFile file(files);
+  ASSERT_TRUE(file.open(Replace{dir / "out.gdb"}));
+  write_some(file);
+  ASSERT_EQ(file.commit(), OutputFile::Commit::done);
+  EXPECT_EQ(fs::status(fs::path(dir / "out.gdb")).permissions(),
+            static_cast<fs::perms>(0644));
 }
 #endif
 

@@ -651,9 +651,14 @@ void SystemFileSystem::apply_attributes(
     }
   }
   // What the new file has of its own (an ACL inherited from its folder, say)
-  // and the old one had not, goes.
-  for (const std::string& name :
-       attribute_names(to).value_or(std::vector<std::string>{})) {
+  // and the old one had not, goes; a list that can't be read may hold such
+  // an attribute, kept against the old file's, which is said.
+  const std::optional<std::vector<std::string>> own = attribute_names(to);
+  if (!own) {
+    not_kept.push_back({text::other_attributes_item(), last_error()});
+    return;
+  }
+  for (const std::string& name : *own) {
     bool old = false;
     for (const Attribute& a : attributes) old = old || a.name == name;
     if (old || fremovexattr(to, name.c_str()) == 0) continue;
@@ -734,8 +739,13 @@ std::error_code SystemFileSystem::rename_no_replace(const Folder& folder,
   if (errno != EINVAL && errno != ENOSYS) return last_error();
 #endif
   if (linkat(in, from.c_str(), in, to.c_str(), 0) == 0) {
-    unlinkat(in, from.c_str(), 0);
-    return {};
+    if (unlinkat(in, from.c_str(), 0) == 0) return {};
+    // The hidden name can't go: the link is undone, so that the output
+    // fails as a whole and its temporary is removed with the rest, rather
+    // than leave a hidden second name of the file behind.
+    const std::error_code error = last_error();
+    unlinkat(in, to.c_str(), 0);
+    return error;
   }
   // Without links (FAT and exFAT through FUSE): the name is claimed by an
   // exclusive create, and the file at once renamed over the claim.

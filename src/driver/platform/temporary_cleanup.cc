@@ -38,6 +38,11 @@ extern "C" void remove_and_reraise(int signal) {
 }  // namespace
 
 void remove_on_signal(const Folder& folder, const std::filesystem::path& name) {
+  // A temporary watched before stops being watched here. No run of the tool
+  // has two named temporaries at once: an output is committed or discarded
+  // before the next one is opened (a picture's only once its conversion's
+  // output is in place), and a temporary made without a name is watched
+  // only from the moment it is given one, on its way onto its final name.
   stop_removing_on_signal();
   watched = name_for_removal(folder, name);
   folder_to_clean = folder.handle;
