@@ -110,6 +110,7 @@ bool OutputFile::open_replace(const Replace& replace) {
       if (unread)
         return fail(unread, text::attributes_unreadable_reason(unread));
       replaced_ = info.identity;
+      replaced_path_ = folder_.path / file_name_;
       break;
     }
     case FileInfo::Type::none:
@@ -154,9 +155,12 @@ bool OutputFile::open_folder(const fs::path& path) {
   }
   // Nothing could take the output's name there, and a temporary named
   // there could never be removed.
+  // A batch's failure names the folder itself.
   if (folder_.append_only) {
     return fail(std::make_error_code(std::errc::operation_not_permitted),
-                text::append_only_folder_reason());
+                std::holds_alternative<NewIn>(policy_)
+                    ? text::append_only_reason()
+                    : text::append_only_folder_reason());
   }
   return true;
 }
@@ -201,7 +205,7 @@ bool OutputFile::write(const uint8_t* data, size_t size) {
 bool OutputFile::replaces_input() const {
   if (!input_ || !replaced_) return false;
   return *input_ == *replaced_ ||
-         same_file_by_case(input_path_, folder_.path / file_name_);
+         same_file_by_case(input_path_, replaced_path_);
 }
 
 OutputFile::Commit OutputFile::commit(uint64_t after_end) {

@@ -168,8 +168,9 @@ class OutputFile : public io::ByteSink {
   // be synced: one line each, for a run that succeeded.
   std::vector<std::string> warnings() const;
 
-  // Whether the open output would replace the file that was read (the same
-  // file, or another spelling of it on a file system that ignores case).
+  // Whether the output, open or discarded since, would replace the file that
+  // was read (the same file, or another spelling of it on a file system
+  // that ignores case).
   bool replaces_input() const;
   // Whether the open output would replace the file of `identity`.
   bool replaces(const std::optional<FileIdentity>& identity) const {
@@ -206,6 +207,9 @@ class OutputFile : public io::ByteSink {
   std::optional<FileIdentity> input_;
   std::filesystem::path input_path_;
   std::optional<FileIdentity> replaced_;  // the existing file replaced
+  // Its path, which replaces_input() still knows once the output is
+  // discarded.
+  std::filesystem::path replaced_path_;
   uint32_t final_mode_ = 0;
   std::vector<Attribute> attributes_;  // the replaced file's
   std::vector<NotKept> not_kept_;

@@ -19,13 +19,26 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out,
                      std::ostream& err, const Environment& environment) {
   CommandLine command_line =
       parse_command_line(argc, argv, environment.explorer_start);
-  // A batch's folder must be there before anything is converted.
+  // A batch's folder must be there before anything is converted. One that
+  // can't be looked at, for a reason other than its absence, is named with
+  // that reason (a link that the system refuses to follow: permission
+  // denied).
   std::error_code error;
+  const std::filesystem::path out_dir = path_from_utf8(command_line.out_dir);
   if (command_line.request == Request::batch && !command_line.out_dir.empty() &&
-      !std::filesystem::is_directory(path_from_utf8(command_line.out_dir),
-                                     error)) {
+      !std::filesystem::is_directory(out_dir, error)) {
     command_line.request = Request::usage_error;
-    command_line.problem = text::not_a_folder(command_line.out_dir);
+    if (!error || error == std::errc::no_such_file_or_directory ||
+        error == std::errc::not_a_directory) {
+      command_line.problem = text::not_a_folder(command_line.out_dir);
+    } else {
+      std::error_code unused;
+      command_line.problem = text::folder_not_reached(
+          command_line.out_dir,
+          std::filesystem::is_symlink(
+              std::filesystem::symlink_status(out_dir, unused)),
+          error);
+    }
   }
   switch (command_line.request) {
     case Request::help:

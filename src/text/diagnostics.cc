@@ -94,10 +94,18 @@ std::string owner_not_kept_reason(uint32_t owner, std::error_code error) {
          "); it was left alone";
 }
 
+namespace {
+
+constexpr char APPEND_ONLY[] =
+    "append-only or immutable, so no file in it can be replaced or renamed";
+
+}  // namespace
+
 std::string append_only_folder_reason() {
-  return "its folder is append-only or immutable, so no file in it can be "
-         "replaced or renamed";
+  return std::string("its folder is ") + APPEND_ONLY;
 }
+
+std::string append_only_reason() { return std::string("it is ") + APPEND_ONLY; }
 
 namespace {
 

@@ -56,7 +56,10 @@ std::string link_changed_reason();
 std::string input_not_regular_reason();
 std::string attributes_unreadable_reason(std::error_code error);
 std::string owner_not_kept_reason(uint32_t owner, std::error_code error);
+// An output's folder that is append-only or immutable; append_only_reason()
+// where the folder itself is named (a batch's).
 std::string append_only_folder_reason();
+std::string append_only_reason();
 // A picture (--draw) whose name is the input's, which it would replace.
 std::string picture_is_input_reason();
 // A picture whose name leads to the output just written (a link).

@@ -200,6 +200,14 @@ std::string not_a_folder(std::string_view name) {
   return quoted(name) + " is not a folder\n";
 }
 
+std::string folder_not_reached(std::string_view name, bool link,
+                               std::error_code error) {
+  return quoted(name) +
+         (link ? " is a symbolic link that can't be followed: "
+               : " can't be used as a folder: ") +
+         error.message() + "\n";
+}
+
 std::string batch_line(std::string_view input, std::string_view output,
                        std::string_view picture) {
   if (output.empty()) return printable_name(input) + ":\n";

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "convert/result.h"
 
@@ -114,6 +115,10 @@ std::string nothing_to_list();
 std::string option_needs_files(std::string_view option);
 std::string out_dir_needs_batch();
 std::string not_a_folder(std::string_view name);
+// A folder that can't be looked at, for `error`; `link` when its name is a
+// symbolic link (that the system refuses to follow, say).
+std::string folder_not_reached(std::string_view name, bool link,
+                               std::error_code error);
 std::string empty_file_name();
 std::string empty_folder_name();
 std::string names_a_folder(std::string_view name);

@@ -12,9 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/gdb_builder.h"
 #include "support/shell.h"
@@ -38,6 +41,8 @@ struct Medium {
   // Mounts card.img on mnt; a loop device it sets up is named in the file
   // loop.
   const char* mount;
+  // Its driver makes no name outside ASCII (fusefat refuses them).
+  bool ascii_names;
 };
 
 // FAT32 needs 65525 clusters: 40 MiB, most of which the sparse image never
@@ -46,6 +51,7 @@ constexpr Medium FAT32 = {
     "mkfs.fat fusefat",
     "truncate -s 40M card.img && mkfs.fat -F 32 card.img",
     "fusefat -o rw+ card.img mnt",
+    true,
 };
 
 // exfat-fuse mounts block devices only.
@@ -54,6 +60,7 @@ constexpr Medium EXFAT = {
     "truncate -s 8M card.img && mkfs.exfat card.img",
     "losetup --find --show card.img >loop && "
     "mount.exfat-fuse \"$(cat loop)\" mnt",
+    false,
 };
 
 // Unmounts the card and frees its loop device, however the test ends.
@@ -83,6 +90,118 @@ bool mounted(const fs::path& path) {
 std::string text_of(const std::string& path) {
   const Bytes bytes = gdbtest::read_file(path).value_or(Bytes{});
   return std::string(bytes.begin(), bytes.end());
+}
+
+// A name's UTF-16 code units; the test's names are in the Basic
+// Multilingual Plane.
+std::u16string utf16(const std::string& name) {
+  std::u16string units;
+  for (size_t i = 0; i < name.size();) {
+    const auto byte = [&](size_t at) {
+      return static_cast<char16_t>(static_cast<unsigned char>(name[at]));
+    };
+    if (byte(i) < 0x80) {
+      units += byte(i);
+      i += 1;
+    } else if (byte(i) < 0xE0) {
+      units +=
+          static_cast<char16_t>((byte(i) & 0x1F) << 6 | (byte(i + 1) & 0x3F));
+      i += 2;
+    } else {
+      units += static_cast<char16_t>((byte(i) & 0x0F) << 12 |
+                                     (byte(i + 1) & 0x3F) << 6 |
+                                     (byte(i + 2) & 0x3F));
+      i += 3;
+    }
+  }
+  return units;
+}
+
+// The name with '_' for each letter outside ASCII.
+std::string stand_in_for(const std::string& name) {
+  std::string stand_in;
+  for (char16_t unit : utf16(name)) {
+    stand_in += unit < 0x80 ? static_cast<char>(unit) : '_';
+  }
+  return stand_in;
+}
+
+// The 13 letters of a FAT long name entry as the card holds them: UTF-16
+// little endian, ended by a 0 and padded with 0xFFFF.
+Bytes long_name_letters(const std::u16string& name) {
+  Bytes bytes;
+  for (size_t i = 0; i < 13; ++i) {
+    const char16_t unit = i < name.size()    ? name[i]
+                          : i == name.size() ? char16_t{0}
+                                             : char16_t{0xFFFF};
+    bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(unit >> 8));
+  }
+  return bytes;
+}
+
+// Renames the file whose long name is `from` to `to`, of as many letters
+// (13 at most), in the FAT image `image`: the long name's only entry
+// (sequence byte 0x41, attribute 0x0F) holds its letters at bytes 1-10,
+// 14-25 and 28-31. The short name, and the checksum made of it, stay.
+// False if no such entry was found.
+bool rename_in_fat_image(const std::string& image, const std::string& from,
+                         const std::string& to) {
+  Bytes bytes = gdbtest::read_file(image).value_or(Bytes{});
+  const Bytes old_letters = long_name_letters(utf16(from));
+  const Bytes new_letters = long_name_letters(utf16(to));
+  constexpr size_t SLOTS[][2] = {{1, 10}, {14, 12}, {28, 4}};
+  bool renamed = false;
+  for (size_t entry = 0; entry + 32 <= bytes.size(); entry += 32) {
+    if (bytes[entry] != 0x41 || bytes[entry + 11] != 0x0F) continue;
+    Bytes letters;
+    for (const auto& slot : SLOTS) {
+      letters.insert(letters.end(), bytes.begin() + entry + slot[0],
+                     bytes.begin() + entry + slot[0] + slot[1]);
+    }
+    if (letters != old_letters) continue;
+    size_t at = 0;
+    for (const auto& slot : SLOTS) {
+      std::copy(new_letters.begin() + at, new_letters.begin() + at + slot[1],
+                bytes.begin() + entry + slot[0]);
+      at += slot[1];
+    }
+    renamed = true;
+  }
+  gdbtest::write_file(image, bytes);
+  return renamed;
+}
+
+// Writes `files` on the mounted card, where folders and names have letters
+// outside ASCII. fusefat makes no such name, though it reads and folds
+// those that a card has: each is made under its stand_in_for(), renamed
+// in the unmounted image, and the card is mounted again. False, the test
+// failed, if that could not be done.
+bool write_spelled(const ScopedTempDir& dir, const Medium& medium,
+                   const std::vector<std::pair<std::string, Bytes>>& files) {
+  std::set<std::string> renamed;
+  for (const auto& [name, bytes] : files) {
+    const std::string made = medium.ascii_names ? stand_in_for(name) : name;
+    const fs::path path = fs::u8path(dir / ("mnt/" + made));
+    fs::create_directories(path.parent_path());
+    gdbtest::write_file(path.u8string(), bytes);
+    for (const fs::path& part : fs::u8path(name)) {
+      if (part.u8string() != stand_in_for(part.u8string())) {
+        renamed.insert(part.u8string());
+      }
+    }
+  }
+  if (!medium.ascii_names) return true;
+  EXPECT_EQ(gdbtest::shell(dir, "fusermount -u mnt || umount mnt").status, 0);
+  for (const std::string& name : renamed) {
+    EXPECT_TRUE(rename_in_fat_image(dir / "card.img", stand_in_for(name), name))
+        << name;
+  }
+  const gdbtest::ShellResult again = gdbtest::shell(
+      dir, std::string("{ ") + medium.mount + "; } >mount.log 2>&1");
+  EXPECT_EQ(again.status, 0) << text_of(dir / "mount.log");
+  EXPECT_TRUE(mounted(dir.path() / "mnt")) << text_of(dir / "mount.log");
+  return !::testing::Test::HasFailure();
 }
 
 // Converts on a freshly made and mounted `medium`: in place, to a new name
@@ -185,6 +304,42 @@ void convert_on(const Medium& medium) {
             (std::set<std::string>{"in.gdb", "in-track.gdb", "in-track-2.gdb",
                                    "trip.gdb", "trip-track.gdb"}));
   EXPECT_EQ(gdbtest::read_file(card + "/in-track-2.gdb"), track);
+
+  // Letters outside ASCII are folded too: "ÉTÉ" is another spelling of
+  // "été", with an inode number of its own. In place, with bytes after the
+  // end record, the file is left alone. A picture that would be the input,
+  // its folder spelled another way, is not written.
+  Bytes short_tail = route;
+  short_tail.insert(short_tail.end(), 21, 'x');
+  ASSERT_EQ(gdbtest::shell(dir, "rm -f mnt/*").status, 0);
+  if (!write_spelled(dir, medium,
+                     {{"été.gdb", short_tail}, {"été/trip.svg", route}})) {
+    return;
+  }
+  const gdbtest::ShellResult in_place = gdbtest::shell(
+      dir, "cd mnt && \"$RTETRK\" été.gdb ÉTÉ.gdb 2>../err.txt; echo $?");
+  EXPECT_EQ(in_place.stdout_text,
+            std::string(text::DATA_AFTER_END_MESSAGE) + "1\n");
+  EXPECT_EQ(text_of(dir / "err.txt"),
+            "rtetrk: été.gdb: 21 bytes after the end record would be lost by "
+            "a conversion in place; it was left alone: convert it to another "
+            "name\n");
+  EXPECT_EQ(gdbtest::listing(card), (std::set<std::string>{"été.gdb", "été"}));
+  EXPECT_EQ(gdbtest::read_file(card + "/été.gdb"), short_tail);
+  // fusefat can't give a file a name outside ASCII: the output's is not.
+  const gdbtest::ShellResult drawn = gdbtest::shell(
+      dir,
+      "cd mnt && \"$RTETRK\" --draw été/trip.svg ÉTÉ/TRIP 2>../err.txt; "
+      "echo $?");
+  EXPECT_EQ(drawn.stdout_text, std::string(text::DONE_MESSAGE) +
+                                   text::CANT_OPEN_OUTPUT_MESSAGE + "1\n");
+  EXPECT_EQ(text_of(dir / "err.txt"),
+            "rtetrk: ÉTÉ/TRIP.svg: it is the input: the picture would replace "
+            "it\n");
+  EXPECT_EQ(gdbtest::listing(card + "/été"),
+            (std::set<std::string>{"trip.svg", "TRIP.gdb"}));
+  EXPECT_EQ(gdbtest::read_file(card + "/été/trip.svg"), route);
+  EXPECT_EQ(gdbtest::read_file(card + "/été/TRIP.gdb"), track);
 }
 
 TEST(RemovableMedia, Fat32) { convert_on(FAT32); }

@@ -196,10 +196,55 @@ TEST(Replace, MetadataIsKeptOrTheFileLeftAloneAtAnyDescriptorLimit) {
   EXPECT_GT(kept, 0);
 }
 
+// A reason says what is so. In a folder that can be written but not
+// listed, whether two spellings are one file can't be read from the
+// listing: where a third spelling names nothing, the folder keeps case, and
+// trip.gdb and TRIP.GDB (of one size and time) are two files, the second
+// replaced as any output. A batch in an append-only folder names the folder
+// itself.
+TEST(Replace, ReasonsSayWhatIsSo) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to set up owners";
+  ScopedTempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  gdbtest::Bytes tail = gdbtest::example_file();
+  tail.insert(tail.end(), 21, 'x');
+  gdbtest::write_file(dir / "tail.gdb", tail);
+  const gdbtest::ShellResult unlisted = gdbtest::shell(dir, R"sh(
+    cp "$RTETRK" ./rtetrk && chmod 755 rtetrk
+    mkdir f && cp tail.gdb f/trip.gdb && cp -p f/trip.gdb f/TRIP.GDB
+    chown -R 1002:1002 f && chmod 300 f
+    setpriv --reuid=1002 --regid=1002 --clear-groups ./rtetrk f/trip \
+      f/TRIP.GDB 2>err.txt
+    echo "$?"; chmod 700 f; cmp -s f/trip.gdb tail.gdb && echo kept
+    cat err.txt)sh");
+  EXPECT_EQ(unlisted.stdout_text,
+            std::string(text::DONE_MESSAGE) +
+                "0\nkept\nrtetrk: f/TRIP.GDB: the folder could not be opened "
+                "to be synced, so the new file may not survive a crash of "
+                "the system: Permission denied\nrtetrk: f/trip.gdb: 21 bytes "
+                "after the end record not copied\n");
+  EXPECT_EQ(gdbtest::read_file(dir / "f/TRIP.GDB"),
+            gdbtest::example_file('m', true));
+
+  const gdbtest::ShellResult append_only = gdbtest::shell(dir, R"sh(
+    mkdir kept && cp tail.gdb kept/a.gdb && { chattr +a kept || exit 77; }
+    "$RTETRK" --batch kept/a 2>err.txt; echo "$?"; chattr -a kept
+    ls -A kept; cat err.txt)sh");
+  if (append_only.status == UNSUPPORTED) {
+    GTEST_SKIP() << "no append-only folders here";
+  }
+  EXPECT_EQ(append_only.stdout_text,
+            std::string("kept/a.gdb:\n") + text::CANT_OPEN_OUTPUT_MESSAGE +
+                "1\na.gdb\nrtetrk: kept/: it is append-only or immutable, so "
+                "no file in it can be replaced or renamed\n");
+}
+
 // With fs.protected_symlinks, the system does not let root follow a link
 // that another user put in a world-writable sticky folder: such an output is
 // refused as cp refuses it, and the file it names is left as it was, or not
-// made. Where /proc is missing, the tool applies that rule itself. The
+// made; such a folder for a batch's outputs is refused, and said to be a
+// link that can't be followed. Where /proc is missing, the tool applies
+// that rule itself. The
 // setting is the machine's: this case runs alone, through a ctest entry of
 // its own that sets RTETRK_RUN_ALONE, and puts the setting back.
 TEST(ProtectedLinks, LinksThatTheSystemRefusesToFollowAreRefused) {
@@ -222,6 +267,8 @@ TEST(ProtectedLinks, LinksThatTheSystemRefusesToFollowAreRefused) {
     cp trip.gdb sticky/out.gdb 2>/dev/null && echo "cp wrote" || echo "cp refused"
     "$RTETRK" trip sticky/out 2>err.txt; echo "$?"
     "$RTETRK" trip sticky/new 2>>err.txt; echo "$?"
+    mkdir outputs && as_user ln -s ../outputs sticky/outputs
+    "$RTETRK" --batch --out-dir sticky/outputs trip 2>/dev/null; echo "$?"
     grep -c 'Permission denied' err.txt
     # The rule applied by hand: /proc hidden, the system's check off.
     echo 0 >$setting
@@ -231,7 +278,10 @@ TEST(ProtectedLinks, LinksThatTheSystemRefusesToFollowAreRefused) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.stdout_text,
             std::string("cp refused\n") + text::CANT_OPEN_OUTPUT_MESSAGE +
-                "1\n" + text::CANT_OPEN_OUTPUT_MESSAGE + "1\n2\n" +
+                "1\n" + text::CANT_OPEN_OUTPUT_MESSAGE + "1\n" +
+                "'sticky/outputs' is a symbolic link that can't be followed: "
+                "Permission denied\n" +
+                text::USAGE_MESSAGE + "2\n2\n" +
                 text::CANT_OPEN_OUTPUT_MESSAGE + "1\nsecret\nnothing made\n");
 }
 

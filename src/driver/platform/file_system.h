@@ -327,13 +327,21 @@ LinkTarget follow_output_link(const std::filesystem::path& path);
 // Whether two names of existing files, `a` and `b`, whose identities
 // differ, still name one file: on a file system that ignores case but
 // gives each spelling of a name its own inode number (FAT and exFAT
-// through FUSE). They do when their paths, every link resolved, differ
-// only in the case of ASCII letters, component by component, and no folder
-// on the way lists both spellings of a component that differs. A folder
-// that can't be listed leaves it open: then `unsure_means_same` answers
-// (taken for one file, a conversion in place is refused rather than allowed
-// to lose what follows its end record). Always false on Windows, where one
-// file has one identity under every spelling.
+// through FUSE). Every link resolved, they do when, component by
+// component, they name the same entry of the same folder. A name that
+// resolves but is not listed verbatim in its folder is another spelling,
+// which the file system folds onto a listed entry's name, in whatever
+// letters it folds (no table of cases is assumed): it is the entry whose
+// file agrees with it in type, size and time of last change, where one
+// alone does. Names in ASCII alone are one name only if they differ in the
+// case of letters. Where it can't be told for sure, `unsure_means_same`
+// answers (taken for one file, a conversion in place is refused rather
+// than allowed to lose what follows its end record): more than one entry
+// could be the spelling, or a folder can't be listed, unless a third
+// spelling of the name, another ASCII letter in another case, names nothing
+// there, which shows that the folder keeps case, so that two spellings are
+// two entries. Always false on Windows, where one file has one identity
+// under every spelling.
 bool same_file_by_case(const std::filesystem::path& a,
                        const std::filesystem::path& b,
                        bool unsure_means_same = true);

@@ -349,6 +349,12 @@ namespace {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
+// A letter in ASCII in its other case; any other byte as it is.
+char ascii_other_case(char c) {
+  if (c >= 'A' && c <= 'Z') return ascii_lower(c);
+  return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
+
 bool equal_but_case(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -357,27 +363,104 @@ bool equal_but_case(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Whether the listing of `folder` holds both `a` and `b`; where it can't be
-// read, `unsure`.
-bool lists_both(const fs::path& folder, const std::string& a,
-                const std::string& b, bool unsure) {
-  DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
-  if (!listing) return unsure;
-  bool seen_a = false, seen_b = false;
-  while (const dirent* entry = readdir(listing)) {
-    seen_a = seen_a || a == entry->d_name;
-    seen_b = seen_b || b == entry->d_name;
+bool is_ascii(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
-  closedir(listing);
-  return seen_a && seen_b;
+  return true;
+}
+
+// Whether what the system says of two names could be said of one file:
+// the same type, size and time of the last change to its contents. Two
+// names of one file agree on these whatever inode numbers they are given.
+bool could_be_one(const struct stat& a, const struct stat& b) {
+  return (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT) &&
+         a.st_size == b.st_size && a.st_mtime == b.st_mtime
+#ifdef __linux__
+         && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+#endif
+      ;
+}
+
+// What a folder's listing says of the names in it.
+class Listing {
+ public:
+  // Reads the listing of `folder`; read() is false where it can't be.
+  explicit Listing(const fs::path& folder)
+      : folder_(opendir(folder.empty() ? "." : folder.c_str())) {
+    if (!folder_) return;
+    while (const dirent* entry = readdir(folder_)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names_.push_back(name);
+    }
+  }
+  ~Listing() {
+    if (folder_) closedir(folder_);
+  }
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+
+  bool read() const { return folder_ != nullptr; }
+
+  // The listed names that `name`, which the folder resolves, may be: itself
+  // where it is listed. A name that resolves but is not listed is another
+  // spelling, which the file system folds onto the name of a listed entry:
+  // it is each entry whose file could be its file (could_be_one()), so
+  // that one such entry is surely the one. None if `name` is gone.
+  std::vector<std::string> entries_of(const std::string& name) const {
+    for (const std::string& listed : names_) {
+      if (listed == name) return {name};
+    }
+    std::vector<std::string> entries;
+    const int in = dirfd(folder_);
+    struct stat alias, entry;
+    if (fstatat(in, name.c_str(), &alias, AT_SYMLINK_NOFOLLOW) != 0) {
+      return entries;
+    }
+    for (const std::string& listed : names_) {
+      if (fstatat(in, listed.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+          could_be_one(alias, entry)) {
+        entries.push_back(listed);
+      }
+    }
+    return entries;
+  }
+
+ private:
+  DIR* folder_;
+  std::vector<std::string> names_;
+};
+
+// Whether the folder that can't be listed surely does not fold the case of
+// names, so that `a` and `b`, two spellings in it, are two entries: a third
+// spelling of `a`, another letter in ASCII in another case, names nothing
+// there. Every file system that ignores case ignores it in ASCII letters.
+bool surely_keeps_case(const fs::path& folder, const std::string& a,
+                       const std::string& b) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    std::string other = a;
+    other[i] = ascii_other_case(a[i]);
+    if (other == a || other == b) continue;
+    struct stat st;
+    return lstat((folder / other).c_str(), &st) != 0 && errno == ENOENT;
+  }
+  return false;
 }
 
 }  // namespace
 
 bool same_file_by_case(const fs::path& a, const fs::path& b,
                        bool unsure_means_same) {
-  // Both exist: their links and the links of their folders resolved, they
-  // differ in spelling alone if they name one file.
+  // Two names of one file agree on what the system says of it: no folder
+  // is read for two files that surely differ.
+  struct stat seen_a, seen_b;
+  if (stat(a.c_str(), &seen_a) != 0 || stat(b.c_str(), &seen_b) != 0 ||
+      !could_be_one(seen_a, seen_b)) {
+    return false;
+  }
+  // Their links and the links of their folders resolved, they name one
+  // file if, component by component, they name the same entry of the same
+  // folder.
   std::error_code error;
   const fs::path whole_a = fs::canonical(a, error);
   if (error) return false;
@@ -387,14 +470,36 @@ bool same_file_by_case(const fs::path& a, const fs::path& b,
   for (const fs::path& part : whole_a) parts_a.push_back(part.string());
   for (const fs::path& part : whole_b) parts_b.push_back(part.string());
   if (parts_a.size() != parts_b.size() || parts_a == parts_b) return false;
-  fs::path folder;
+  fs::path folder;  // the one folder both have reached, spelled as in `a`
   for (size_t i = 0; i < parts_a.size(); ++i) {
-    if (!equal_but_case(parts_a[i], parts_b[i])) return false;
-    if (parts_a[i] != parts_b[i] &&
-        lists_both(folder, parts_a[i], parts_b[i], !unsure_means_same)) {
-      return false;
+    const std::string& name_a = parts_a[i];
+    const std::string& name_b = parts_b[i];
+    if (name_a != name_b) {
+      // Names in ASCII alone are one name only if they differ in the case
+      // of letters, whatever the file system folds.
+      if (is_ascii(name_a) && is_ascii(name_b) &&
+          !equal_but_case(name_a, name_b)) {
+        return false;
+      }
+      const Listing listing(folder);
+      if (!listing.read()) {
+        if (surely_keeps_case(folder, name_a, name_b)) return false;
+        return unsure_means_same;
+      }
+      const std::vector<std::string> entries_a = listing.entries_of(name_a);
+      const std::vector<std::string> entries_b = listing.entries_of(name_b);
+      bool shared = false;
+      for (const std::string& entry : entries_a) {
+        for (const std::string& other : entries_b) {
+          shared = shared || entry == other;
+        }
+      }
+      if (!entries_a.empty() && !entries_b.empty() && !shared) return false;
+      if (entries_a.size() != 1 || entries_b.size() != 1) {
+        return unsure_means_same;
+      }
     }
-    folder /= parts_a[i];
+    folder /= name_a;
   }
   return true;
 }
