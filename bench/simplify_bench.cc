@@ -7,7 +7,9 @@
 //   walk     a random walk, each step up to 1000 units along each axis;
 //   spiral   a spiral that winds outwards, about 100 units between positions;
 //   zigzag   positions alternately on either side of a line, each further
-//            from it than the one before.
+//            from it than the one before;
+//   doubleback  out and back along one winding road, 20 times, each way a
+//            little off the last.
 // POSITIONS (1000000 by default, all distinct from their neighbours) are
 // simplified to CAPACITY (10000) RUNS times (5), each time from a fresh copy
 // of the path. Prints one line:
@@ -87,6 +89,23 @@ bool make_path(const std::string& shape, uint32_t count,
     for (int64_t i = 0; i < count; ++i) {
       path.push_back(at(-1000000000 + 1000 * i, (i % 2 ? 1 : -1) * 100 * i));
     }
+  } else if (shape == "doubleback") {
+    // Out and back along one road, 20 times: 50000 positions a way, each
+    // about 100 units on from the last, the road wavering 30 units either
+    // side of its line and each way 10 units off the last.
+    uint64_t state = 7;
+    int64_t step = 0;
+    while (path.size() < count) {
+      const int64_t leg = static_cast<int64_t>(path.size()) / 50000;
+      const int64_t along = leg % 2 == 0 ? step : 50000 - step;
+      const auto wobble = static_cast<int64_t>(next_random(state) % 61) - 30;
+      path.push_back(at(-1000000000 + 100 * along,
+                        static_cast<int64_t>(
+                            3000 * std::sin(static_cast<double>(along) / 500)) +
+                            10 * leg + wobble));
+      step = (step + 1) % 50000;
+      if (path.size() % 50000 == 0) step = 0;
+    }
   } else {
     return false;
   }
@@ -100,7 +119,8 @@ using bench::status_kib;
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 5) {
     std::fprintf(stderr,
-                 "usage: simplify_bench line|walk|spiral|zigzag [POSITIONS "
+                 "usage: simplify_bench line|walk|spiral|zigzag|doubleback "
+                 "[POSITIONS "
                  "[CAPACITY [RUNS]]]\n");
     return 2;
   }

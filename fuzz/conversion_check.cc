@@ -1,9 +1,11 @@
 #include "fuzz/conversion_check.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <queue>
 #include <set>
 #include <string_view>
 
@@ -283,9 +285,12 @@ class Natural {
   }
   Natural operator*(const Natural& other) const {
     Natural product;
+    int used = DIGITS;  // the other's digits up to its last that is not 0
+    while (used > 0 && other.digits_[used - 1] == 0) --used;
     for (int i = 0; i < DIGITS; ++i) {
+      if (digits_[i] == 0) continue;
       uint64_t carry = 0;
-      for (int j = 0; i + j < DIGITS; ++j) {
+      for (int j = 0; i + j < DIGITS && (j < used || carry != 0); ++j) {
         carry +=
             uint64_t{digits_[i]} * other.digits_[j] + product.digits_[i + j];
         product.digits_[i + j] = static_cast<uint32_t>(carry);
@@ -303,8 +308,42 @@ class Natural {
     return 0;
   }
   bool is_zero() const { return compare(Natural()) == 0; }
+  // floor(*this / 2^bits), for bits from 0 to 31.
+  Natural shifted_right(int bits) const {
+    Natural result;
+    for (int i = 0; i < DIGITS; ++i) {
+      uint64_t pair = uint64_t{digits_[i]} |
+                      (i + 1 < DIGITS ? uint64_t{digits_[i + 1]} << 32 : 0);
+      result.digits_[i] = static_cast<uint32_t>(pair >> bits);
+    }
+    return result;
+  }
+  // The nearest double, ties to even: the leading 64 bits, with a 1 in the
+  // lowest when any bit below them is 1, converted.
+  double nearest() const {
+    int top = DIGITS;
+    while (top > 0 && digits_[top - 1] == 0) --top;
+    if (top <= 2) {
+      return static_cast<double>(uint64_t{digits_[1]} << 32 | digits_[0]);
+    }
+    int bits = 32 * top;
+    while (bit(bits - 1) == 0) --bits;
+    const int shift = bits > 64 ? bits - 64 : 0;
+    uint64_t leading = 0;
+    bool lost = false;
+    for (int b = bits - 1; b >= 0; --b) {
+      if (b >= shift) {
+        leading = leading << 1 | bit(b);
+      } else {
+        lost = lost || bit(b) != 0;
+      }
+    }
+    return std::ldexp(static_cast<double>(leading | (lost ? 1 : 0)), shift);
+  }
 
  private:
+  uint32_t bit(int b) const { return digits_[b / 32] >> (b % 32) & 1; }
+
   uint32_t digits_[DIGITS] = {};
 };
 
@@ -370,37 +409,59 @@ Distance distance(uint64_t p, uint64_t a, uint64_t b) {
   return {vv * dd - vd.magnitude * vd.magnitude, dd};
 }
 
-// The positions that simplifying keeps of a route: one removed at a time
-// until `capacity` are left, never the first or the last, a leg start only
-// when nothing else is left, the nearest to the segment between its
+// The distance (not squared) of p from the closed segment between a and b
+// as the simplification sums it: each integer of the squared distance's
+// case converted to the nearest double, then sqrt(|v|^2), sqrt(|p - b|^2)
+// or |cross| / sqrt(d.d).
+double rule_distance(uint64_t p, uint64_t a, uint64_t b) {
+  const int64_t dx = coordinate(b, 0) - coordinate(a, 0);
+  const int64_t dy = coordinate(b, 1) - coordinate(a, 1);
+  const int64_t vx = coordinate(p, 0) - coordinate(a, 0);
+  const int64_t vy = coordinate(p, 1) - coordinate(a, 1);
+  const int64_t wx = coordinate(p, 0) - coordinate(b, 0);
+  const int64_t wy = coordinate(p, 1) - coordinate(b, 1);
+  const Natural dd = product(dx, dx).magnitude + product(dy, dy).magnitude;
+  const Signed vd = sum(product(vx, dx), product(vy, dy));
+  if (dd.is_zero() || vd.negative || vd.magnitude.is_zero()) {
+    return std::sqrt(
+        (product(vx, vx).magnitude + product(vy, vy).magnitude).nearest());
+  }
+  if (vd.magnitude.compare(dd) >= 0) {
+    return std::sqrt(
+        (product(wx, wx).magnitude + product(wy, wy).magnitude).nearest());
+  }
+  Signed minus = product(dy, vx);
+  minus.negative = !minus.negative && !minus.magnitude.is_zero();
+  return sum(product(dx, vy), minus).magnitude.nearest() /
+         std::sqrt(dd.nearest());
+}
+
+// The forced positions alone, thinned to `capacity`: one removed at a time,
+// never the first or the last, the nearest to the segment between its
 // neighbours first, the earliest of equally near ones first. Candidates are
 // kept in order in a set, and a removal puts its neighbours back with their
-// new distances.
-std::vector<uint64_t> simplified(const RouteModel& route, size_t capacity) {
-  const std::vector<uint64_t>& all = route.positions;
-  const size_t size = all.size();
-  std::vector<bool> leg_start(size, false);
-  for (size_t i : route.leg_starts) leg_start[i] = true;
+// new distances. Returns the indices into `line` kept.
+std::vector<size_t> thinned(const std::vector<uint64_t>& line,
+                            size_t capacity) {
+  const size_t size = line.size();
   std::vector<size_t> previous(size), next(size);
   for (size_t i = 0; i < size; ++i) {
     previous[i] = i - 1;
     next[i] = i + 1;
   }
   struct Candidate {
-    bool leg_start;
     Distance distance;
     size_t index;
   };
   auto before = [](const Candidate& x, const Candidate& y) {
-    if (x.leg_start != y.leg_start) return y.leg_start;
     const int order = compare(x.distance, y.distance);
     return order != 0 ? order < 0 : x.index < y.index;
   };
   std::set<Candidate, decltype(before)> candidates(before);
   std::vector<Distance> current(size);
   auto add = [&](size_t i) {
-    current[i] = distance(all[i], all[previous[i]], all[next[i]]);
-    candidates.insert({leg_start[i], current[i], i});
+    current[i] = distance(line[i], line[previous[i]], line[next[i]]);
+    candidates.insert({current[i], i});
   };
   for (size_t i = 1; i + 1 < size; ++i) add(i);
   for (size_t left = size; left > capacity; --left) {
@@ -410,13 +471,220 @@ std::vector<uint64_t> simplified(const RouteModel& route, size_t capacity) {
     previous[next[i]] = previous[i];
     for (size_t neighbour : {previous[i], next[i]}) {
       if (neighbour == 0 || neighbour == size - 1) continue;
-      candidates.erase({leg_start[neighbour], current[neighbour], neighbour});
+      candidates.erase({current[neighbour], neighbour});
       add(neighbour);
     }
   }
-  std::vector<uint64_t> kept;
-  for (size_t i = 0; i < size; i = next[i]) kept.push_back(all[i]);
+  std::vector<size_t> kept;
+  for (size_t i = 0; i < size; i = next[i]) kept.push_back(i);
   return kept;
+}
+
+// The positions that simplifying keeps of a route (src/convert/simplify.h
+// and simplify.cc state the rule), done the long way: each segment tested
+// position by position, without the walk's wedge.
+class SimplifyModel {
+ public:
+  SimplifyModel(const RouteModel& route, size_t capacity)
+      : all_(route.positions), capacity_(capacity) {
+    forced_.push_back(0);
+    for (size_t i : route.leg_starts) {
+      if (i > forced_.back() && i + 1 < all_.size()) forced_.push_back(i);
+    }
+    forced_.push_back(all_.size() - 1);
+  }
+
+  std::vector<uint64_t> kept() {
+    std::vector<size_t> kept;
+    if (forced_.size() > capacity_) {
+      std::vector<uint64_t> line;
+      for (size_t i : forced_) line.push_back(all_[i]);
+      for (size_t i : thinned(line, capacity_)) kept.push_back(forced_[i]);
+    } else {
+      lookahead_ = lookahead();
+      kept = search();
+      top_up(kept);
+      move(kept);
+    }
+    std::vector<uint64_t> positions;
+    for (size_t i : kept) positions.push_back(all_[i]);
+    return positions;
+  }
+
+ private:
+  // max(1024, 8 ceil((n - 1) / (N - 1))), or the least larger one that
+  // joins the forced positions within the capacity.
+  size_t lookahead() const {
+    const size_t n = all_.size();
+    size_t cap =
+        std::max<size_t>(1024, 8 * ((n - 1 + capacity_ - 2) / (capacity_ - 1)));
+    for (;; ++cap) {
+      size_t count = 1;
+      for (size_t i = 1; i < forced_.size(); ++i) {
+        count += (forced_[i] - forced_[i - 1] + cap - 1) / cap;
+      }
+      if (count <= capacity_) return std::min(cap, n - 1);
+    }
+  }
+
+  Distance deviation_at(size_t k, size_t a, size_t b) const {
+    return distance(all_[k], all_[a], all_[b]);
+  }
+
+  bool valid(size_t a, size_t b, const Distance& tolerance) const {
+    for (size_t k = a + 1; k < b; ++k) {
+      if (compare(deviation_at(k, a, b), tolerance) > 0) return false;
+    }
+    return true;
+  }
+
+  // From 0, the largest valid end up to the next forced position and within
+  // the lookahead.
+  std::vector<size_t> greedy(const Natural& e2) const {
+    const Distance tolerance{e2, Natural(1)};
+    std::vector<size_t> kept = {0};
+    size_t next = 1;
+    for (size_t i = 0; i + 1 != all_.size();) {
+      size_t j = std::min(forced_[next], i + lookahead_);
+      while (!valid(i, j, tolerance)) --j;
+      kept.push_back(i = j);
+      if (i == forced_[next]) ++next;
+    }
+    return kept;
+  }
+
+  std::vector<size_t> search() {
+    Natural low, high(1);
+    bool too_many = false;
+    while (greedy(high).size() > capacity_) {
+      too_many = true;
+      low = high;
+      high = high * Natural(4);
+    }
+    while (too_many) {
+      const Natural gap = high - low;
+      Natural enough = high.shifted_right(10);
+      if (enough.is_zero()) enough = Natural(1);
+      if (gap.compare(enough) <= 0) break;
+      const Natural middle = low + gap.shifted_right(1);
+      (greedy(middle).size() > capacity_ ? low : high) = middle;
+    }
+    e2_ = high;
+    return greedy(high);
+  }
+
+  struct Piece {
+    Distance deviation;
+    size_t start, end, farthest;
+  };
+
+  // The segment a..b (b > a + 1) with its farthest position, the first of
+  // equally far ones.
+  Piece piece(size_t a, size_t b) const {
+    Piece result{deviation_at(a + 1, a, b), a, b, a + 1};
+    for (size_t k = a + 2; k < b; ++k) {
+      const Distance d = deviation_at(k, a, b);
+      if (compare(d, result.deviation) > 0) result = {d, a, b, k};
+    }
+    return result;
+  }
+
+  // The farthest segment split first, of equally far ones the earliest;
+  // in a first round only where both halves stay within E2.
+  void top_up(std::vector<size_t>& kept) const {
+    auto later = [](const Piece& x, const Piece& y) {
+      const int order = compare(x.deviation, y.deviation);
+      return order != 0 ? order < 0 : x.start > y.start;
+    };
+    std::priority_queue<Piece, std::vector<Piece>, decltype(later)> open(later);
+    std::vector<Piece> aside;
+    for (size_t i = 1; i < kept.size(); ++i) {
+      if (kept[i] - kept[i - 1] > 1) open.push(piece(kept[i - 1], kept[i]));
+    }
+    const Distance limit{e2_, Natural(1)};
+    for (int round = 0; round < 2; ++round) {
+      if (round == 1) {
+        for (const Piece& p : aside) open.push(p);
+      }
+      while (kept.size() < capacity_ && !open.empty()) {
+        const Piece p = open.top();
+        open.pop();
+        std::vector<Piece> halves;
+        if (p.farthest - p.start > 1)
+          halves.push_back(piece(p.start, p.farthest));
+        if (p.end - p.farthest > 1) halves.push_back(piece(p.farthest, p.end));
+        if (round == 0 &&
+            !std::all_of(halves.begin(), halves.end(), [&](const Piece& h) {
+              return compare(h.deviation, limit) <= 0;
+            })) {
+          aside.push_back(p);
+          continue;
+        }
+        kept.push_back(p.farthest);
+        for (const Piece& h : halves) open.push(h);
+      }
+    }
+    std::sort(kept.begin(), kept.end());
+  }
+
+  // Up to 3 rounds: each kept position that is not forced, in order, to
+  // the place within 16 of it between its neighbours with the smallest sum
+  // of distances, if smaller than its own, both new segments within the
+  // larger of E2 and the largest deviation at the round's start.
+  void move(std::vector<size_t>& kept) const {
+    for (int round = 0; round < 3; ++round) {
+      Distance tolerance{e2_, Natural(1)};
+      for (size_t s = 1; s < kept.size(); ++s) {
+        if (kept[s] - kept[s - 1] < 2) continue;
+        const Distance d = piece(kept[s - 1], kept[s]).deviation;
+        if (compare(d, tolerance) > 0) tolerance = d;
+      }
+      bool moved = false;
+      for (size_t s = 1; s + 1 < kept.size(); ++s) {
+        const size_t a = kept[s - 1], c = kept[s], b = kept[s + 1];
+        if (std::binary_search(forced_.begin(), forced_.end(), c)) continue;
+        auto total = [&](size_t j) {
+          double sum = 0;
+          for (size_t k = a + 1; k < b; ++k) {
+            if (k != j) {
+              sum += k < j ? rule_distance(all_[k], all_[a], all_[j])
+                           : rule_distance(all_[k], all_[j], all_[b]);
+            }
+          }
+          return sum;
+        };
+        const double here = total(c);
+        size_t best = c;
+        double best_sum = here;
+        const size_t low = std::max(a + 1, c > 16 ? c - 16 : 0);
+        const size_t high = std::min(b - 1, c + 16);
+        for (size_t j = low; j <= high; ++j) {
+          if (j == c) continue;
+          const double sum = total(j);
+          if ((sum < best_sum || (sum == best_sum && j < best)) &&
+              valid(a, j, tolerance) && valid(j, b, tolerance)) {
+            best_sum = sum;
+            best = j;
+          }
+        }
+        if (best != c && best_sum < here) {
+          kept[s] = best;
+          moved = true;
+        }
+      }
+      if (!moved) break;
+    }
+  }
+
+  const std::vector<uint64_t>& all_;
+  const size_t capacity_;
+  std::vector<size_t> forced_;
+  size_t lookahead_ = 0;
+  Natural e2_;
+};
+
+std::vector<uint64_t> simplified(const RouteModel& route, size_t capacity) {
+  return SimplifyModel(route, capacity).kept();
 }
 
 // A track that a route must become.

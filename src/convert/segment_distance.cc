@@ -1,5 +1,7 @@
 #include "convert/segment_distance.h"
 
+#include <cmath>
+
 namespace convert {
 
 namespace {
@@ -365,6 +367,36 @@ SquaredDistance squared_distance(const Position& p, const Position& a,
       Term{dy_vx.magnitude, !dy_vx.negative && dy_vx.magnitude != 0}));
   distance.denominator = squared_length(dx, dy);
   return distance;
+}
+
+double nearest_double(const Wide& value) {
+  const int bits = bit_length(value);
+  if (bits <= 64) return static_cast<double>(value.limb[0]);
+  // The leading 64 bits, with a 1 in the lowest when a bit below them is
+  // not 0: a double's 53 bits round from them as from the whole value.
+  const int shift = bits - 64;
+  bool lost;
+  const Wide top = shift_right(value, shift, lost);
+  return std::ldexp(static_cast<double>(top.limb[0] | (lost ? 1u : 0u)), shift);
+}
+
+double segment_distance(const Position& p, const Position& a,
+                        const Position& b) {
+  const auto [dx, dy, vx, vy] = offsets_of(p, a, b);
+  if (sign_of_sum(product(vx, dx), product(vy, dy)) <= 0) {
+    return std::sqrt(nearest_double(squared_length(vx, vy)));
+  }
+  const int64_t wx = vx - dx;
+  const int64_t wy = vy - dy;
+  if (sign_of_sum(product(wx, dx), product(wy, dy)) >= 0) {
+    return std::sqrt(nearest_double(squared_length(wx, wy)));
+  }
+  const Term dy_vx = product(dy, vx);
+  const Wide cross = magnitude_of_sum(
+      product(dx, vy),
+      Term{dy_vx.magnitude, !dy_vx.negative && dy_vx.magnitude != 0});
+  return nearest_double(cross) /
+         std::sqrt(nearest_double(squared_length(dx, dy)));
 }
 
 int compare(const SquaredDistance& x, const SquaredDistance& y) {

@@ -86,6 +86,23 @@ constexpr bool code_fixes_small_fraction(uint64_t code) {
   return code >> DISTANCE_CODE_MANTISSA_BITS <= 21 + DISTANCE_CODE_BIAS;
 }
 
+// The distance (not squared) from `p` to the closed segment from `a` to
+// `b` as a double, computed the one way that gives the same bits on every
+// machine: the integers of the squared distance's case (above) are each
+// converted to the nearest double, and then
+//
+//   sqrt(|p - a|^2)  or  sqrt(|p - b|^2)  at the ends,
+//   |cross| / sqrt(|b - a|^2)             between them,
+//
+// with IEEE operations, each rounded to nearest. (Built without contracting
+// a multiplication and an addition into one, which some processors would
+// round once instead of twice.)
+double segment_distance(const Position& p, const Position& a,
+                        const Position& b);
+
+// The double nearest to `value` (below 2^128), ties to even.
+double nearest_double(const Wide& value);
+
 // The 128-bit product of `a` and `b`: returns its low 64 bits and puts the
 // high 64 in `high`.
 uint64_t multiply_64(uint64_t a, uint64_t b, uint64_t& high);

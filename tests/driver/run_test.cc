@@ -172,12 +172,12 @@ TEST(Run, OptionsShapeTheTracksOfALongRoute) {
        {{"Trip", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
         {"Trip #2", {{3, 0}, {3, 3}, {3, 6}}}},
        ""},
-      // (1, 0), (2, 0) and (3, 3) lie on the segments between their
-      // neighbours, and (3, 0), where B begins, is a leg start: the first
-      // two go.
+      // (3, 0), where B begins, is a leg start, and the line through it
+      // and the ends passes through every other position: the fourth is
+      // the first of the earlier segment's positions, all as far off it.
       {{"--simplify", "--max-points", "4"},
        false,
-       {{"Trip", {{0, 0}, {3, 0}, {3, 3}, {3, 6}}}},
+       {{"Trip", {{0, 0}, {1, 0}, {3, 0}, {3, 6}}}},
        ""},
       {{"--keep-routes"},
        true,
