@@ -1,5 +1,6 @@
 #include <csignal>
 #include <iostream>
+#include <system_error>
 
 #include "driver/platform/console.h"
 #include "driver/run.h"
@@ -23,6 +24,19 @@ namespace {
 // Whether standard output is a console that text reaches through its own
 // stream buffer (Windows).
 bool console_output = false;
+
+// Opens the standard streams that the tool was started without on the null
+// device, before anything else is opened: the first file opened would
+// otherwise take the number of a closed one, and messages or diagnostics
+// would be written into it, the output among them. False if one could not
+// be: the run then ends before it opens a file.
+bool standard_streams_open() {
+  if (const std::error_code error = driver::open_closed_standard_streams()) {
+    std::cerr << text::diagnostic(driver::NULL_DEVICE, error.message());
+    return false;
+  }
+  return true;
+}
 
 int run_tool(int argc, const char* const* argv) {
   // A closed standard output or a file size limit must not kill the run
@@ -70,6 +84,7 @@ int run_tool(int argc, const char* const* argv) {
 // gets would have lost every character outside the code page. Standard
 // output stays in text mode, so each message ends in CR LF there.
 int wmain(int argc, wchar_t** argv) {
+  if (!standard_streams_open()) return text::EXIT_FAILED;
   // On a console, text goes through its wide-character output: names
   // outside the console's code page show as they are.
   std::unique_ptr<std::streambuf> console_out =
@@ -94,5 +109,8 @@ int wmain(int argc, wchar_t** argv) {
   return status;
 }
 #else
-int main(int argc, char** argv) { return run_tool(argc, argv); }
+int main(int argc, char** argv) {
+  if (!standard_streams_open()) return text::EXIT_FAILED;
+  return run_tool(argc, argv);
+}
 #endif

@@ -106,9 +106,19 @@ bool OutputFile::open_replace(const Replace& replace) {
         return fail(error);
       }
       const std::error_code unread = files_.read_attributes(probe, attributes_);
+      // A name that gave no identity (on Windows, a file that could not be
+      // opened to ask) is asked through the open file: the file replaced
+      // is always known, so that it can be told from the input.
+      std::error_code unknown;
+      if (!info.identity) {
+        FileInfo opened;
+        unknown = files_.file_info(probe, opened);
+        info.identity = opened.identity;
+      }
       files_.close(probe);
       if (unread)
         return fail(unread, text::attributes_unreadable_reason(unread));
+      if (!info.identity) return fail(unknown);
       replaced_ = info.identity;
       replaced_path_ = folder_.path / file_name_;
       break;

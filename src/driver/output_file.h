@@ -119,7 +119,8 @@ class OutputFile : public io::ByteSink {
   // can't be opened or is append-only or immutable, the temporary can't be
   // created, or, for Replace, the output is a folder, a link that is
   // refused, leads nowhere or changed while it was followed, or an existing
-  // output cannot be written, its attributes read or its owner kept.
+  // output cannot be written, its identity or attributes read or its owner
+  // kept.
   bool open(const OutputPolicy& policy,
             const std::optional<FileIdentity>& input = std::nullopt,
             const std::filesystem::path& input_path = {});
@@ -172,7 +173,8 @@ class OutputFile : public io::ByteSink {
   // was read (the same file, or another spelling of it on a file system
   // that ignores case).
   bool replaces_input() const;
-  // Whether the open output would replace the file of `identity`.
+  // Whether the open output would replace the file of `identity`; one
+  // that is not known (nothing) is no file's, and never matches.
   bool replaces(const std::optional<FileIdentity>& identity) const {
     return identity && replaced_ && *identity == *replaced_;
   }

@@ -52,16 +52,25 @@ char32_t code_point(std::string_view bytes, size_t length) {
   return point;
 }
 
+// Whether a character, valid UTF-8 though it is, is a control that would
+// change how its line shows, so that its bytes are shown as \xNN: a C1
+// control (U+0080 to U+009F, some of which a terminal obeys as ESC
+// sequences: U+009B begins a command as ESC [ does); the line and
+// paragraph separators (U+2028, U+2029), which break the line; or a
+// bidirectional embedding, override or isolate (U+202A to U+202E, U+2066 to
+// U+2069), which reorders what follows it on the line: a name could read
+// as another, and the columns after it move.
+bool escaped_control(char32_t point) {
+  return (point >= 0x80 && point <= 0x9F) ||
+         (point >= 0x2028 && point <= 0x202E) ||
+         (point >= 0x2066 && point <= 0x2069);
+}
+
 // The length of the sequence at the start of `bytes` that is shown as it
-// is, or 0: valid UTF-8 of a character that is not a C1 control (U+0080 to
-// U+009F, some of which a terminal obeys as ESC sequences: U+009B begins a
-// command as ESC [ does). A C1 control's two bytes are each shown as \xNN.
+// is, or 0: valid UTF-8 of a character that is not an escaped_control().
 size_t shown_sequence(std::string_view bytes) {
   const size_t length = utf8_sequence(bytes);
-  if (length == 2 && static_cast<uint8_t>(bytes[0]) == 0xC2 &&
-      static_cast<uint8_t>(bytes[1]) < 0xA0) {
-    return 0;
-  }
+  if (length != 0 && escaped_control(code_point(bytes, length))) return 0;
   return length;
 }
 

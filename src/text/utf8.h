@@ -12,10 +12,12 @@
 namespace text {
 
 // A file name or an argument made safe to print on one line: every byte of
-// a control character (C0, DEL, and the two bytes of a C1 control's UTF-8)
-// and every byte that is not valid UTF-8 as \xNN, everything else (the '\'
-// of a Windows path among it) as it is. Every name or argument that the
-// tool prints goes through here.
+// a control character (C0, DEL, and the bytes of the UTF-8 of a C1
+// control, of the line and paragraph separators U+2028 and U+2029, and of
+// the bidirectional embeddings, overrides and isolates U+202A to U+202E
+// and U+2066 to U+2069) and every byte that is not valid UTF-8 as \xNN,
+// everything else (the '\' of a Windows path among it) as it is. Every
+// name or argument that the tool prints goes through here.
 std::string printable_name(std::string_view name);
 
 // Bytes of no stated encoding, made safe to print: as printable_name()

@@ -273,14 +273,15 @@ TEST(Drawing, NamesAreEscapedForTheTerminalThenForXml) {
   Route route = route_of(line(4, 1, 1), 2, name);
   route.points[1].name = name;
   const Drawn drawn = draw(file_of({route}), options_of(LongRoute::cut, 10), {},
-                           "in\x1b[31m<&.gdb");
+                           "in\x1b[31m\xE2\x80\xAE<&.gdb");
   check_well_formed(drawn.svg);
   const std::string shown =
       "&quot;a\\x01&lt;b&gt;&amp;\\xFF\\&quot;&apos;\\xEF\\xBF\\xBE&quot;";
   EXPECT_NE(drawn.svg.find("<title>route point 2 " + shown + "</title>"),
             std::string::npos);
   EXPECT_NE(drawn.svg.find("route " + shown + ":"), std::string::npos);
-  EXPECT_NE(drawn.svg.find(">in\\x1B[31m&lt;&amp;.gdb<"), std::string::npos);
+  EXPECT_NE(drawn.svg.find(">in\\x1B[31m\\xE2\\x80\\xAE&lt;&amp;.gdb<"),
+            std::string::npos);
   for (char c : drawn.svg) {
     EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n')
         << static_cast<int>(c);

@@ -85,6 +85,35 @@ TEST(Cli, ConvertsTheShippedExample) {
             gdbtest::example_file('m', true));
 }
 
+// A standard stream that the tool is started without takes no file of the
+// run: were a closed descriptor given to the output's temporary, the
+// diagnostic of a cut route would be written into the output. Whichever
+// are closed, the output is the conversion's alone, and the run succeeds.
+TEST(Cli, StandardStreamsStartedClosedTakeNoFile) {
+  ScopedTempDir dir;
+  const std::string example = RTETRK_EXAMPLE;
+  const gdbtest::ProcessResult open = gdbtest::run_program(
+      tool_binary(), {"--max-points", "2", example, "open.gdb"}, dir.path());
+  ASSERT_EQ(open.status, text::EXIT_OK);
+  const std::optional<Bytes> expected = gdbtest::read_file(dir / "open.gdb");
+  ASSERT_TRUE(expected);
+  using gdbtest::CLOSED_ERROR;
+  using gdbtest::CLOSED_INPUT;
+  using gdbtest::CLOSED_OUTPUT;
+  const unsigned cases[] = {CLOSED_INPUT | CLOSED_OUTPUT | CLOSED_ERROR,
+                            CLOSED_INPUT, CLOSED_OUTPUT, CLOSED_ERROR};
+  for (unsigned closed : cases) {
+    SCOPED_TRACE(closed);
+    const gdbtest::ProcessResult r = gdbtest::run_program(
+        tool_binary(), {"--max-points", "2", example, "closed.gdb"}, dir.path(),
+        closed);
+    EXPECT_EQ(r.status, text::EXIT_OK);
+    EXPECT_EQ(gdbtest::read_file(dir / "closed.gdb"), expected);
+    EXPECT_EQ(r.output, (closed & CLOSED_OUTPUT) ? "" : open.output);
+    fs::remove(dir / "closed.gdb");
+  }
+}
+
 TEST(Cli, ShippedExampleIsTheBuildersExample) {
   EXPECT_EQ(gdbtest::read_file(RTETRK_EXAMPLE), gdbtest::example_file());
 }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -200,6 +201,71 @@ TEST(OutputFile, RefusedOpenOrCreateIsTheError) {
       EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), (Bytes{'o', 'l', 'd'}));
     }
   }
+}
+
+// The system's calls, but a name gives no identity, as on Windows a file
+// that can't be opened to ask gives none; with `open_file_error`, neither
+// does an open file, which fails with it.
+class NoIdentityByName : public SystemFileSystem {
+ public:
+  explicit NoIdentityByName(int open_file_error = 0)
+      : error_(open_file_error, std::generic_category()) {}
+
+  std::error_code file_info(const Folder& folder, const fs::path& name,
+                            FileInfo& info) override {
+    const std::error_code error =
+        SystemFileSystem::file_info(folder, name, info);
+    info.identity.reset();
+    return error;
+  }
+  std::error_code file_info(std::FILE* file, FileInfo& info) override {
+    if (error_) return error_;
+    return SystemFileSystem::file_info(file, info);
+  }
+
+ private:
+  const std::error_code error_;
+};
+
+// The identity of the file at `path`, as an input gets it.
+std::optional<FileIdentity> identity_of(const fs::path& path) {
+  Input input;
+  if (FileSystem::system().open_input(path, input)) return std::nullopt;
+  FileSystem::system().close_input(input);
+  return input.identity;
+}
+
+// A replaced file whose name gives no identity is known by the open file,
+// never taken for another file whose identity is not known either; where
+// the open file can't say either, it is not replaced.
+TEST(OutputFile, ReplacedFileWithoutAnIdentityIsKnownByTheOpenFile) {
+  ScopedTempDir dir;
+  const std::string a = dir / "a.gdb";
+  const std::string b = dir / "b.gdb";
+  gdbtest::write_file(a, {'o', 'l', 'd'});
+  gdbtest::write_file(b, {'o', 'l', 'd'});
+  const std::optional<FileIdentity> a_identity = identity_of(fs::u8path(a));
+  ASSERT_TRUE(a_identity);
+  {
+    NoIdentityByName files;
+    OutputFile file(files);
+    ASSERT_TRUE(file.open(Replace{a}, a_identity, fs::u8path(a)));
+    EXPECT_TRUE(file.replaces(a_identity));
+    EXPECT_FALSE(file.replaces(identity_of(fs::u8path(b))));
+    EXPECT_FALSE(file.replaces(std::nullopt));
+    // The input converted in place, with bytes after its end record, is
+    // left alone.
+    EXPECT_TRUE(file.replaces_input());
+    write_some(file);
+    EXPECT_EQ(file.commit(3), OutputFile::Commit::left_alone);
+  }
+  NoIdentityByName files(EIO);
+  OutputFile file(files);
+  EXPECT_FALSE(file.open(Replace{b}));
+  EXPECT_EQ(file.error(), std::error_code(EIO, std::generic_category()));
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"a.gdb", "b.gdb"}));
+  EXPECT_EQ(gdbtest::read_file(a), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(gdbtest::read_file(b), (Bytes{'o', 'l', 'd'}));
 }
 
 #ifndef _WIN32

@@ -10,6 +10,7 @@
 #include "driver/platform/file_system.h"
 #include "driver/platform/temporary_cleanup.h"
 #include "driver/platform/temporary_file.h"
+#include "support/access.h"
 #include "support/temp_dir.h"
 
 #ifdef _WIN32
@@ -117,6 +118,30 @@ TEST(Platform, NamedTemporaryCanBeRemovedWhileOpen) {
 }
 
 #ifdef _WIN32
+// A file that can't be opened to ask for its identity has none: not one
+// that another such file would share, making the two one file.
+TEST(Platform, FileThatCantBeAskedHasNoIdentity) {
+  ScopedTempDir dir;
+  gdbtest::write_file(dir / "a.gdb", {'a'});
+  gdbtest::write_file(dir / "b.gdb", {'b'});
+  gdbtest::NoAccess a_closed(fs::u8path(dir / "a.gdb"));
+  gdbtest::NoAccess b_closed(fs::u8path(dir / "b.gdb"));
+  if (gdbtest::can_read(fs::u8path(dir / "a.gdb"))) {
+    GTEST_SKIP() << "this user may open it all the same";
+  }
+  FileSystem& files = FileSystem::system();
+  Folder folder;
+  ASSERT_FALSE(files.open_folder(fs::u8path(dir.path().u8string()), folder));
+  FileInfo a, b;
+  EXPECT_FALSE(files.file_info(folder, "a.gdb", a));
+  EXPECT_FALSE(files.file_info(folder, "b.gdb", b));
+  files.close_folder(folder);
+  EXPECT_EQ(a.type, FileInfo::Type::regular);
+  EXPECT_EQ(b.type, FileInfo::Type::regular);
+  EXPECT_FALSE(a.identity);
+  EXPECT_FALSE(b.identity);
+}
+
 TEST(Platform, WideArgumentsBecomeUtf8) {
   const wchar_t* const argv[] = {
       L"rtetrk", L"R\u00fcckweg", L"\u041f\u0443\u0442\u044c", L"\U0001F6B2",

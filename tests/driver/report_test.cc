@@ -373,6 +373,28 @@ TEST(Report, PrintableKeepsUtf8AndEscapesTheRest) {
        "31mred",
        "\\xC2\\x9B31mred", ""},
       {"\xC2\x80\xC2\x9F", "\\xC2\\x80\\xC2\\x9F", ""},
+      // Line and paragraph separators, which break the line, and the
+      // bidirectional embeddings, overrides and isolates, which reorder
+      // it: "\u202Egdb.exe" would read as "exe.bdg". Their neighbours
+      // (U+2027, U+202F, U+2060) and the marks that only set a direction
+      // (U+200E, U+200F) are shown.
+      {"a\xE2\x80\xA8"
+       "b\xE2\x80\xA9",
+       "a\\xE2\\x80\\xA8b\\xE2\\x80\\xA9", ""},
+      {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD",
+       "\\xE2\\x80\\xAA\\xE2\\x80\\xAB\\xE2\\x80\\xAC\\xE2\\x80\\xAD", ""},
+      {"trip\xE2\x80\xAEgdb.exe", "trip\\xE2\\x80\\xAEgdb.exe", ""},
+      {"\xE2\x81\xA6"
+       "a\xE2\x81\xA7"
+       "b\xE2\x81\xA8"
+       "c\xE2\x81\xA9",
+       "\\xE2\\x81\\xA6"
+       "a\\xE2\\x81\\xA7"
+       "b\\xE2\\x81\\xA8"
+       "c\\xE2\\x81\\xA9",
+       ""},
+      {"\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA0\xE2\x80\x8E\xE2\x80\x8F",
+       "\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA0\xE2\x80\x8E\xE2\x80\x8F", ""},
       // Not UTF-8.
       {"\xFC"
        "ber",

@@ -85,6 +85,15 @@ HeldOpen::HeldOpen(const fs::path& file, bool shared)
 }
 
 HeldOpen::~HeldOpen() { CloseHandle(handle_); }
+
+NoAccess::NoAccess(fs::path file) : path_(std::move(file)) {
+  // An empty list, with nothing inherited from the folder.
+  if (!set_access_list(path_, L"D:P")) {
+    throw std::runtime_error("cannot set the access list");
+  }
+}
+
+NoAccess::~NoAccess() { set_access_list(path_, L"D:P(A;;GA;;;WD)"); }
 #endif
 
 }  // namespace gdbtest

@@ -48,6 +48,21 @@ class HeldOpen {
  private:
   void* handle_;
 };
+
+// While it lives, the file's access list allows nothing, so that it can't
+// be opened even to read its attributes (Wine turns that list into no
+// permission bits, which hold for all but root); restores full access at
+// the end.
+class NoAccess {
+ public:
+  explicit NoAccess(std::filesystem::path file);
+  ~NoAccess();
+  NoAccess(const NoAccess&) = delete;
+  NoAccess& operator=(const NoAccess&) = delete;
+
+ private:
+  std::filesystem::path path_;
+};
 #endif
 
 }  // namespace gdbtest

@@ -133,14 +133,15 @@ HANDLE create_stream_file(const fs::path& path) {
 
 ProcessResult run_program(const std::string& program,
                           const std::vector<std::string>& arguments,
-                          const fs::path& directory) {
+                          const fs::path& directory, unsigned closed) {
   const fs::path output_path = output_file_in(directory);
   HANDLE output = create_stream_file(output_path);
   STARTUPINFOW startup = {};
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = INVALID_HANDLE_VALUE;
-  startup.hStdOutput = output;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdOutput = (closed & CLOSED_OUTPUT) ? INVALID_HANDLE_VALUE : output;
+  startup.hStdError = (closed & CLOSED_ERROR) ? INVALID_HANDLE_VALUE
+                                              : GetStdHandle(STD_ERROR_HANDLE);
   HANDLE process;
   try {
     process = start_program(program, arguments, directory, 0, startup);
@@ -291,7 +292,7 @@ std::optional<int> ConsoleProgram::wait(unsigned long milliseconds) {
 
 ProcessResult run_program(const std::string& program,
                           const std::vector<std::string>& arguments,
-                          const fs::path& directory) {
+                          const fs::path& directory, unsigned closed) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) {
@@ -309,6 +310,9 @@ ProcessResult run_program(const std::string& program,
       _exit(127);
     }
     close(output);
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+      if (closed & (1u << descriptor)) close(descriptor);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }

@@ -16,12 +16,24 @@ struct ProcessResult {
   std::string output;  // all it wrote to standard output, as written
 };
 
-// Runs `program` with `arguments` (UTF-8) in `directory` and waits for it.
-// Standard output goes through a file in `directory`, removed before this
-// returns.
+// The standard streams that a program is started without, a bit each (1
+// shifted by the descriptor's number): on POSIX systems the descriptor is
+// closed; on Windows the handle is INVALID_HANDLE_VALUE, as standard
+// input's always is there.
+enum ClosedStreams : unsigned {
+  CLOSED_NONE = 0,
+  CLOSED_INPUT = 1,
+  CLOSED_OUTPUT = 2,
+  CLOSED_ERROR = 4,
+};
+
+// Runs `program` with `arguments` (UTF-8) in `directory`, without the
+// standard streams that `closed` holds, and waits for it. Standard output
+// goes through a file in `directory`, removed before this returns.
 ProcessResult run_program(const std::string& program,
                           const std::vector<std::string>& arguments,
-                          const std::filesystem::path& directory);
+                          const std::filesystem::path& directory,
+                          unsigned closed = CLOSED_NONE);
 
 #ifdef _WIN32
 // What a program wrote to standard error, and its exit status, when the

@@ -18,6 +18,8 @@ namespace {
 const std::string CJK = "\xE6\x97\xA5";          // 日, two columns
 const std::string ACUTE = "e\xCC\x81";           // e and a combining accent
 const std::string BICYCLE = "\xF0\x9F\x9A\xB2";  // two columns
+const std::string RLO = "\xE2\x80\xAE";  // right-to-left override, escaped
+const std::string LRI = "\xE2\x81\xA6";  // left-to-right isolate, escaped
 
 std::string repeat(const std::string& text, size_t times) {
   std::string result;
@@ -62,6 +64,14 @@ TEST(ListingText, NamesAreCutToTheirColumnsAtAWholeCharacterOrEscape) {
        "\"" + std::string(13, 'a') + "\\x1B\"..."},
       {"a C1 control is two escapes", std::string(12, 'a') + "\xC2\x9B" + "bcd",
        0, "\"" + std::string(12, 'a') + "\\xC2\"..."},
+      {"a bidirectional override is three", RLO + "Trip", 0,
+       "\"\\xE2\\x80\\xAETrip\""},
+      {"an isolate too, cut between them", std::string(10, 'a') + LRI + "bcd",
+       0, "\"" + std::string(10, 'a') + "\\xE2\"..."},
+      {"a paragraph separator too",
+       "a\xE2\x80\xA9"
+       "b",
+       0, "\"a\\xE2\\x80\\xA9b\""},
       {"10 wide characters fit whole", repeat(CJK, 10), 0,
        "\"" + repeat(CJK, 10) + "\""},
       {"a wide character that would cross the edge goes whole", repeat(CJK, 11),
@@ -102,6 +112,8 @@ TEST(ListingText, RowsFitEightyColumns) {
       repeat("\x1B", 20),
       repeat("\"", 20),
       repeat("\xC2\x9B", 20),
+      repeat(RLO, 20),
+      "a" + LRI + repeat(CJK, 9),
       "Tr" + repeat(CJK, 9) + "\x07" + repeat("\\", 8),
   };
   std::vector<std::string> lines = lines_of(listing_heading("trip.gdb", 'm'));
@@ -155,6 +167,11 @@ TEST(ListingText, RowsLineUpUnderTheHeadings) {
             "      5  1 track\n");
   EXPECT_EQ(listing_row({3, 437, 'T', 45, nullptr, &track}),
             "     3        437 T           45  \"Earlier\"                "
+            "      2\n");
+  // A name that would reorder its line is shown escaped, measured as shown.
+  convert::TrackSummary reversed{RLO + "Trip", 7, 2};
+  EXPECT_EQ(listing_row({3, 437, 'T', 45, nullptr, &reversed}),
+            "     3        437 T           45  \"\\xE2\\x80\\xAETrip\"       "
             "      2\n");
   EXPECT_EQ(listing_row({4, 487, 0xFF, 4, nullptr, nullptr}),
             "     4        487 \\xFF         4\n");

@@ -1,6 +1,7 @@
-// The console: whether a person reads standard output, how text reaches
-// it, whether the tool was started from Explorer, and the pause that keeps
-// such a start's window open.
+// The console: the standard streams made safe to write at start, whether a
+// person reads standard output, how text reaches it, whether the tool was
+// started from Explorer, and the pause that keeps such a start's window
+// open.
 //
 // What both systems share is in console.cc; each system's own in
 // console_posix.cc or console_windows.cc, and the rule that tells a start
@@ -21,6 +22,18 @@
 #include "driver/platform/explorer_start.h"
 
 namespace driver {
+
+// The null device, as standard streams that were closed are opened on it.
+extern const char NULL_DEVICE[];
+
+// Opens each of the standard streams (descriptors 0, 1 and 2; on Windows
+// those of the C runtime) that the tool was started without on the null
+// device, for reading and writing; why not, if one could not be. Called
+// first, before any file is opened: a file opened while a standard
+// descriptor is closed takes its number, and what is written to standard
+// output or standard error would then go into that file, a temporary that
+// becomes the output among them.
+std::error_code open_closed_standard_streams();
 
 // Whether standard output is a terminal (on Windows, a console): a person
 // reads it, not a script.

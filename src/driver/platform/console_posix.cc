@@ -1,5 +1,6 @@
-// The console on POSIX systems: standard output's descriptor.
+// The console on POSIX systems: the standard descriptors.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,21 @@
 #include "driver/platform/console.h"
 
 namespace driver {
+
+const char NULL_DEVICE[] = "/dev/null";
+
+std::error_code open_closed_standard_streams() {
+  for (int descriptor = 0; descriptor <= STDERR_FILENO; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number, which is this one: those below it are open.
+    int opened;
+    do {
+      opened = open(NULL_DEVICE, O_RDWR);
+    } while (opened == -1 && errno == EINTR);
+    if (opened == -1) return std::error_code(errno, std::generic_category());
+  }
+  return {};
+}
 
 bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 

@@ -2,6 +2,7 @@
 // console's wide-character output, and the facts that tell a start from the
 // desktop.
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 // After windows.h, which it needs.
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "driver/platform/console.h"
@@ -104,7 +106,58 @@ uint16_t image_subsystem(HANDLE process) {
   return pe_subsystem(headers, filled).value_or(0);
 }
 
+// Lets a call of the C runtime given a closed descriptor fail with EBADF,
+// where the default handler would end the process.
+void ignore_invalid_parameter(const wchar_t*, const wchar_t*, const wchar_t*,
+                              unsigned, uintptr_t) {}
+
+// Whether descriptor `descriptor` of the C runtime is open on a handle of
+// this process. Not when it is closed (-1), nor when it is open on none
+// (-2, the C runtime's mark of a standard stream that the process was
+// started without), nor on a handle value that is not one of this
+// process's (a parent's, given but not inherited): a file opened later
+// could be given that value, and the descriptor would then write into it.
+// A file, a pipe or a console has a type; a handle of another kind is
+// still one of the process's.
+bool open_on_own_handle(int descriptor) {
+  const intptr_t value = _get_osfhandle(descriptor);
+  if (value == -1 || value == -2) return false;
+  const HANDLE handle = reinterpret_cast<HANDLE>(value);
+  DWORD flags;
+  return GetFileType(handle) != FILE_TYPE_UNKNOWN ||
+         GetHandleInformation(handle, &flags);
+}
+
 }  // namespace
+
+const char NULL_DEVICE[] = "NUL";
+
+// Descriptors 0 to 2 of the C runtime are the ones its standard streams
+// write to, and the first ones that _wopen and _open_osfhandle give out
+// when they are closed. A stream whose descriptor the C runtime marks as
+// none (UCRT gives such a stream -2 itself) writes nowhere, and no file
+// can be given that number.
+std::error_code open_closed_standard_streams() {
+  const _invalid_parameter_handler previous =
+      _set_invalid_parameter_handler(ignore_invalid_parameter);
+  std::error_code error;
+  for (int descriptor = 0; descriptor <= 2 && !error; ++descriptor) {
+    if (open_on_own_handle(descriptor)) continue;
+    _doserrno = 0;
+    errno = 0;
+    const int opened = _wopen(L"NUL", _O_RDWR);
+    if (opened == -1 ||
+        (opened != descriptor && _dup2(opened, descriptor) != 0)) {
+      const unsigned long code = _doserrno;
+      error = code != 0 ? windows_error(code)
+                        : std::error_code(errno != 0 ? errno : EBADF,
+                                          std::generic_category());
+    }
+    if (opened != -1 && opened != descriptor) _close(opened);
+  }
+  _set_invalid_parameter_handler(previous);
+  return error;
+}
 
 bool standard_output_is_terminal() {
   DWORD mode;

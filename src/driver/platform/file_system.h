@@ -58,7 +58,10 @@ struct FileStamp {
 struct FileInfo {
   enum class Type { none, regular, directory, link, other };
   Type type = Type::none;
-  FileIdentity identity;
+  // Which file it is, where the system can tell: nothing on Windows where
+  // the file can't be opened to ask, never an identity that another file
+  // could share.
+  std::optional<FileIdentity> identity;
   // POSIX only; on Windows 0.
   uint32_t owner = 0;
   uint32_t group = 0;

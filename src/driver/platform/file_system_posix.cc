@@ -68,8 +68,8 @@ void fill_info(const struct stat& st, FileInfo& info) {
   } else {
     info.type = FileInfo::Type::other;
   }
-  info.identity = {static_cast<uint64_t>(st.st_dev),
-                   static_cast<uint64_t>(st.st_ino)};
+  info.identity = FileIdentity{static_cast<uint64_t>(st.st_dev),
+                               static_cast<uint64_t>(st.st_ino)};
   info.owner = static_cast<uint32_t>(st.st_uid);
   info.group = static_cast<uint32_t>(st.st_gid);
   info.mode = static_cast<uint32_t>(st.st_mode & 07777);

@@ -110,7 +110,8 @@ std::error_code info_of_handle(HANDLE handle, FileInfo& info) {
   info.type = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                   ? FileInfo::Type::directory
                   : FileInfo::Type::regular;
-  info.identity = {data.dwVolumeSerialNumber,
+  info.identity =
+      FileIdentity{data.dwVolumeSerialNumber,
                    (uint64_t{data.nFileIndexHigh} << 32) | data.nFileIndexLow};
   return {};
 }
@@ -322,6 +323,8 @@ std::error_code SystemFileSystem::file_info(const Folder& folder,
     info.type = FileInfo::Type::link;
     return {};
   }
+  // A file that can't be opened to ask (or, opened, does not say) is left
+  // with no identity, which matches none.
   HANDLE handle = CreateFileW(
       path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
