@@ -72,8 +72,11 @@ TEST(BatchIdentity, AReusedIdentityIsAnotherFile) {
   EXPECT_EQ(gdbtest::read_file(dir / "b-track.gdb"), TRACKS);
 }
 
+#ifndef _WIN32
 // The other side: the same file under a second name (a link) while the
-// first still names it, unchanged, is converted once.
+// first still names it, unchanged, is converted once. (On Windows, where
+// some file systems do not keep a file's index unique, a file is only
+// taken for one named above under the same name.)
 TEST(BatchIdentity, AFileStillNamedAboveIsConvertedOnce) {
   ScopedTempDir dir;
   gdbtest::write_file(dir / "a.gdb", TRIP);
@@ -86,6 +89,7 @@ TEST(BatchIdentity, AFileStillNamedAboveIsConvertedOnce) {
   EXPECT_NE(r.messages.find("the same file"), std::string::npos) << r.messages;
   EXPECT_FALSE(fs::exists(dir / "b-track.gdb"));
 }
+#endif
 
 #ifdef __linux__
 // On ext4 the inode number of a removed file goes to the next file made:

@@ -195,7 +195,8 @@ TEST(OutputFile, RefusedOpenOrCreateIsTheError) {
     EXPECT_FALSE(file.open(Replace{dir / "out.gdb"}));
     EXPECT_EQ(file.error(), std::error_code(c.error, std::generic_category()));
     EXPECT_EQ(file.mode(), OutputFile::Mode::closed);
-    EXPECT_TRUE(files.removed.empty());
+    // Nothing is removed but a temporary that was made with a name.
+    EXPECT_EQ(files.removed, files.named);
     EXPECT_EQ(listing(dir.path()).size(), c.existing ? 1u : 0u);
     if (c.existing) {
       EXPECT_EQ(gdbtest::read_file(dir / "out.gdb"), (Bytes{'o', 'l', 'd'}));
