@@ -206,7 +206,9 @@ class GatedSink : public ByteSink {
 };
 
 // An abandoned sink has let the write in progress end, and joined its
-// thread, when abandon() returns; nothing is written after it.
+// thread, when abandon() returns: its target may be closed then. (A block
+// handed over but not begun, which abandon() drops, can't be set up from
+// outside: the writer hands one over only once the thread is idle.)
 TEST(ThreadedSink, AbandonReturnsOnceTheWriteInProgressHasEnded) {
   GatedSink target;
   ThreadedSink sink(target, 0, 2);

@@ -115,8 +115,10 @@ FileStamp stamp_of_status(const struct stat& st) {
   // A FIFO's times change as it is written: its identity alone is kept.
   if (S_ISREG(st.st_mode)) {
     stamp.size = static_cast<uint64_t>(st.st_size);
-    stamp.change_time = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 +
-                        st.st_ctim.tv_nsec;
+    stamp.change_time = static_cast<int64_t>(st.st_ctime) * 1000000000;
+#ifdef __linux__
+    stamp.change_time += st.st_ctim.tv_nsec;
+#endif
   }
   return stamp;
 }
@@ -846,8 +848,10 @@ std::error_code SystemFileSystem::rename_no_replace(const Folder& folder,
   if (linkat(in, from.c_str(), in, to.c_str(), 0) == 0) {
     if (unlinkat(in, from.c_str(), 0) == 0) return {};
     // The hidden name can't go: the link is undone, so that the output
-    // fails as a whole and its temporary is removed with the rest, rather
-    // than leave a hidden second name of the file behind.
+    // fails as a whole, and its temporary is removed as a failed output's
+    // is, rather than left as a hidden second name of a file that seems
+    // done. (Where that removal fails too, the run has said that it
+    // failed.)
     const std::error_code error = last_error();
     unlinkat(in, to.c_str(), 0);
     return error;
