@@ -38,7 +38,7 @@ class InputFile : public io::ByteSource {
     return input_.identity;
   }
   // Its stamp as it was opened, where the system can tell.
-  const std::optional<FileStamp>& stamp() const { return input_.stamp; }
+  std::optional<FileStamp> stamp() const { return input_.stamp(); }
 
   size_t read(uint8_t* buffer, size_t size) override;
   bool failed() const override { return failed_; }

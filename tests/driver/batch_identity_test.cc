@@ -48,7 +48,6 @@ class ReusedIdentity : public SystemFileSystem {
       first_identity_ = input.identity;
     } else if (first_identity_ && path.filename() == reused_) {
       input.identity = first_identity_;
-      if (input.stamp) input.stamp->identity = *first_identity_;
     }
     return error;
   }

@@ -79,8 +79,14 @@ struct Input {
   std::optional<uint64_t> regular_size;
   // POSIX: a FIFO, whose reads wait for a writer (read_input()).
   bool fifo = false;
-  // The file's stamp as it was opened, where the system can tell.
-  std::optional<FileStamp> stamp;
+  // A regular file's FileStamp::change_time; 0 for anything else.
+  int64_t change_time = 0;
+
+  // Its stamp as it was opened, where the system can tell.
+  std::optional<FileStamp> stamp() const {
+    if (!identity) return std::nullopt;
+    return FileStamp{*identity, regular_size.value_or(0), change_time};
+  }
 
   bool is_open() const { return handle != -1; }
 };

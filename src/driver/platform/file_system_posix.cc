@@ -58,6 +58,10 @@ int descriptor_of(const Folder& folder) {
   return static_cast<int>(folder.handle);
 }
 
+FileIdentity identity_of(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 void fill_info(const struct stat& st, FileInfo& info) {
   if (S_ISREG(st.st_mode)) {
     info.type = FileInfo::Type::regular;
@@ -68,8 +72,7 @@ void fill_info(const struct stat& st, FileInfo& info) {
   } else {
     info.type = FileInfo::Type::other;
   }
-  info.identity = FileIdentity{static_cast<uint64_t>(st.st_dev),
-                               static_cast<uint64_t>(st.st_ino)};
+  info.identity = identity_of(st);
   info.owner = static_cast<uint32_t>(st.st_uid);
   info.group = static_cast<uint32_t>(st.st_gid);
   info.mode = static_cast<uint32_t>(st.st_mode & 07777);
@@ -108,19 +111,15 @@ std::error_code close_after_failure(int descriptor) {
   return error;
 }
 
-FileStamp stamp_of_status(const struct stat& st) {
-  FileStamp stamp;
-  stamp.identity = {static_cast<uint64_t>(st.st_dev),
-                    static_cast<uint64_t>(st.st_ino)};
-  // A FIFO's times change as it is written: its identity alone is kept.
-  if (S_ISREG(st.st_mode)) {
-    stamp.size = static_cast<uint64_t>(st.st_size);
-    stamp.change_time = static_cast<int64_t>(st.st_ctime) * 1000000000;
+// A regular file's FileStamp::change_time; 0 for anything else: a FIFO's
+// times change as it is written, and its identity alone is kept.
+int64_t change_time_of(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return 0;
+  int64_t time = static_cast<int64_t>(st.st_ctime) * 1000000000;
 #ifdef __linux__
-    stamp.change_time += st.st_ctim.tv_nsec;
+  time += st.st_ctim.tv_nsec;
 #endif
-  }
-  return stamp;
+  return time;
 }
 
 std::string proc_fd_path(int descriptor) {
@@ -328,8 +327,7 @@ LinkTarget follow_output_link(const fs::path& path) {
     result.kind = follow_links_by_hand(path, result.target);
   }
   if (result.kind == LinkTarget::Kind::found) {
-    result.identity = FileIdentity{static_cast<uint64_t>(st.st_dev),
-                                   static_cast<uint64_t>(st.st_ino)};
+    result.identity = identity_of(st);
   } else {
     result.error = last_error();
   }
@@ -340,8 +338,7 @@ LinkTarget follow_output_link(const fs::path& path) {
   if (result.kind != LinkTarget::Kind::found) {
     result.error = last_error();
   } else if (stat(result.target.c_str(), &st) == 0) {
-    result.identity = FileIdentity{static_cast<uint64_t>(st.st_dev),
-                                   static_cast<uint64_t>(st.st_ino)};
+    result.identity = identity_of(st);
   }
   return result;
 #endif
@@ -546,13 +543,12 @@ std::error_code SystemFileSystem::open_input(const fs::path& path,
     return close_after_failure(descriptor);
   }
   input.handle = descriptor;
-  input.identity = {static_cast<uint64_t>(st.st_dev),
-                    static_cast<uint64_t>(st.st_ino)};
+  input.identity = identity_of(st);
   if (S_ISREG(st.st_mode)) {
     input.regular_size = static_cast<uint64_t>(st.st_size);
   }
   input.fifo = S_ISFIFO(st.st_mode);
-  input.stamp = stamp_of_status(st);
+  input.change_time = change_time_of(st);
   return {};
 }
 
@@ -560,7 +556,9 @@ std::error_code SystemFileSystem::stamp_of(const fs::path& path,
                                            FileStamp& stamp) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return last_error();
-  stamp = stamp_of_status(st);
+  stamp.identity = identity_of(st);
+  stamp.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  stamp.change_time = change_time_of(st);
   return {};
 }
 
@@ -872,7 +870,7 @@ std::error_code SystemFileSystem::rename_no_replace(const Folder& folder,
   const std::error_code error = last_error();
   struct stat now;
   if (known && fstatat(in, to.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-      now.st_dev == claimed.st_dev && now.st_ino == claimed.st_ino) {
+      identity_of(now) == identity_of(claimed)) {
     unlinkat(in, to.c_str(), 0);
   }
   return error;

@@ -103,6 +103,11 @@ void clear_runtime_error() {
   errno = 0;
 }
 
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& data) {
+  return {data.dwVolumeSerialNumber,
+          (uint64_t{data.nFileIndexHigh} << 32) | data.nFileIndexLow};
+}
+
 // A file's identity and kind through an open handle.
 std::error_code info_of_handle(HANDLE handle, FileInfo& info) {
   BY_HANDLE_FILE_INFORMATION data;
@@ -110,27 +115,16 @@ std::error_code info_of_handle(HANDLE handle, FileInfo& info) {
   info.type = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                   ? FileInfo::Type::directory
                   : FileInfo::Type::regular;
-  info.identity =
-      FileIdentity{data.dwVolumeSerialNumber,
-                   (uint64_t{data.nFileIndexHigh} << 32) | data.nFileIndexLow};
+  info.identity = identity_of(data);
   return {};
 }
 
-// A file's stamp through an open handle.
-std::error_code stamp_of_handle(HANDLE handle, FileStamp& stamp) {
-  BY_HANDLE_FILE_INFORMATION data;
-  if (!GetFileInformationByHandle(handle, &data)) return last_error();
-  stamp.identity = {data.dwVolumeSerialNumber,
-                    (uint64_t{data.nFileIndexHigh} << 32) | data.nFileIndexLow};
-  // A pipe's or a device's times say nothing of it: its identity alone is
-  // kept.
-  if (GetFileType(handle) == FILE_TYPE_DISK) {
-    stamp.size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-    stamp.change_time = static_cast<int64_t>(
-        (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
-        data.ftLastWriteTime.dwLowDateTime);
-  }
-  return {};
+// A file's last write time: the FileStamp::change_time of a file on a disk
+// (a pipe's or a device's times say nothing of it, and are not kept).
+int64_t last_write_time(const BY_HANDLE_FILE_INFORMATION& data) {
+  return static_cast<int64_t>(
+      (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+      data.ftLastWriteTime.dwLowDateTime);
 }
 
 HANDLE handle_of(std::FILE* file) {
@@ -235,7 +229,17 @@ std::error_code SystemFileSystem::stamp_of(const fs::path& path,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_error();
-  const std::error_code error = stamp_of_handle(handle, stamp);
+  BY_HANDLE_FILE_INFORMATION data;
+  std::error_code error;
+  if (GetFileInformationByHandle(handle, &data)) {
+    stamp = FileStamp{identity_of(data), 0, 0};
+    if (GetFileType(handle) == FILE_TYPE_DISK) {
+      stamp.size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+      stamp.change_time = last_write_time(data);
+    }
+  } else {
+    error = last_error();
+  }
   CloseHandle(handle);
   return error;
 }
@@ -250,19 +254,18 @@ std::error_code SystemFileSystem::open_input(const fs::path& path,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_error();
-  FileInfo file;
-  const bool known = !info_of_handle(handle, file);
-  if (known && file.type == FileInfo::Type::directory) {
+  BY_HANDLE_FILE_INFORMATION data;
+  const bool known = GetFileInformationByHandle(handle, &data) != 0;
+  if (known && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     CloseHandle(handle);
     return std::make_error_code(std::errc::is_a_directory);
   }
-  if (known) input.identity = file.identity;
+  if (known) input.identity = identity_of(data);
   LARGE_INTEGER size;
   if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size)) {
     input.regular_size = static_cast<uint64_t>(size.QuadPart);
+    if (known) input.change_time = last_write_time(data);
   }
-  FileStamp stamp;
-  if (known && !stamp_of_handle(handle, stamp)) input.stamp = stamp;
   clear_runtime_error();
   const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
                                          _O_RDONLY | _O_BINARY);
