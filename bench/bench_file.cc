@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "bench/lines.h"
 #include "convert/track_options.h"
 #include "convert/track_record.h"
 #include "gdb/le.h"
@@ -16,17 +17,12 @@ namespace bench {
 
 namespace {
 
-// splitmix64: small, fast and the same on every platform.
+// Random numbers from a seed (next_random()).
 class Random {
  public:
   explicit Random(uint64_t seed) : state_(seed) {}
 
-  uint64_t next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15u);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
-  }
+  uint64_t next() { return next_random(state_); }
   // A value from `low` to `high`, both included.
   uint32_t between(uint32_t low, uint32_t high) {
     return low + static_cast<uint32_t>(next() % (uint64_t{high} - low + 1));

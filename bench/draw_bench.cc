@@ -38,6 +38,7 @@
 #include <malloc.h>
 #endif
 
+#include "bench/lines.h"
 #include "bench/process_memory.h"
 #include "convert/conversion.h"
 #include "draw/drawing.h"
@@ -47,15 +48,8 @@
 
 namespace {
 
+using bench::next_random;
 using gdbtest::LinkPoint;
-
-// splitmix64: the same route on every platform.
-uint64_t next_random(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15u);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-  return z ^ (z >> 31);
-}
 
 LinkPoint at(int64_t first, int64_t second) {
   return {static_cast<uint32_t>(static_cast<int32_t>(first)),

@@ -34,25 +34,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/lines.h"
 #include "bench/process_memory.h"
 #include "convert/simplify.h"
 
 namespace {
 
+using bench::next_random;
+using bench::position_at;
 using convert::Position;
-
-Position at(int64_t first, int64_t second) {
-  return {static_cast<uint32_t>(static_cast<int32_t>(first)),
-          static_cast<uint32_t>(static_cast<int32_t>(second))};
-}
-
-// splitmix64: the same walk on every platform.
-uint64_t next_random(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15u);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-  return z ^ (z >> 31);
-}
 
 bool make_path(const std::string& shape, uint32_t count,
                std::vector<Position>& path) {
@@ -60,12 +50,12 @@ bool make_path(const std::string& shape, uint32_t count,
   path.reserve(count);
   if (shape == "line") {
     for (int64_t i = 0; i < count; ++i) {
-      path.push_back(at(-1000000000 + 3 * i, -500000000 + 2 * i));
+      path.push_back(position_at(-1000000000 + 3 * i, -500000000 + 2 * i));
     }
   } else if (shape == "walk") {
     uint64_t state = 42;
     int64_t x = 0, y = 0;
-    path.push_back(at(x, y));
+    path.push_back(position_at(x, y));
     while (path.size() < count) {
       const uint64_t r = next_random(state);
       const int64_t dx = static_cast<int64_t>(r % 2001) - 1000;
@@ -73,21 +63,22 @@ bool make_path(const std::string& shape, uint32_t count,
       if (dx == 0 && dy == 0) continue;
       x += dx;
       y += dy;
-      path.push_back(at(x, y));
+      path.push_back(position_at(x, y));
     }
   } else if (shape == "spiral") {
     // Radius 1000 + 20 a, with arcs of about 100 units between positions.
     double angle = 0;
     while (path.size() < count) {
       const double radius = 1000 + 20 * angle;
-      const Position next = at(std::llround(radius * std::cos(angle)),
-                               std::llround(radius * std::sin(angle)));
+      const Position next = position_at(std::llround(radius * std::cos(angle)),
+                                        std::llround(radius * std::sin(angle)));
       if (path.empty() || path.back() != next) path.push_back(next);
       angle += 100 / radius;
     }
   } else if (shape == "zigzag") {
     for (int64_t i = 0; i < count; ++i) {
-      path.push_back(at(-1000000000 + 1000 * i, (i % 2 ? 1 : -1) * 100 * i));
+      path.push_back(
+          position_at(-1000000000 + 1000 * i, (i % 2 ? 1 : -1) * 100 * i));
     }
   } else if (shape == "doubleback") {
     // Out and back along one road, 20 times: 50000 positions a way, each
@@ -99,10 +90,11 @@ bool make_path(const std::string& shape, uint32_t count,
       const int64_t leg = static_cast<int64_t>(path.size()) / 50000;
       const int64_t along = leg % 2 == 0 ? step : 50000 - step;
       const auto wobble = static_cast<int64_t>(next_random(state) % 61) - 30;
-      path.push_back(at(-1000000000 + 100 * along,
-                        static_cast<int64_t>(
-                            3000 * std::sin(static_cast<double>(along) / 500)) +
-                            10 * leg + wobble));
+      path.push_back(position_at(
+          -1000000000 + 100 * along,
+          static_cast<int64_t>(3000 *
+                               std::sin(static_cast<double>(along) / 500)) +
+              10 * leg + wobble));
       step = (step + 1) % 50000;
       if (path.size() % 50000 == 0) step = 0;
     }

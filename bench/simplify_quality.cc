@@ -31,28 +31,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/lines.h"
 #include "convert/segment_distance.h"
 #include "convert/simplify.h"
 
 namespace {
 
+using bench::next_random;
+using bench::position_at;
 using convert::Position;
 
-Position at(int64_t first, int64_t second) {
-  return {static_cast<uint32_t>(static_cast<int32_t>(first)),
-          static_cast<uint32_t>(static_cast<int32_t>(second))};
-}
-
-// splitmix64: the same numbers on every platform.
-uint64_t next_random(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15u);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-  return z ^ (z >> 31);
-}
-
 void add(std::vector<Position>& path, int64_t x, int64_t y) {
-  const Position next = at(x, y);
+  const Position next = position_at(x, y);
   if (path.empty() || path.back() != next) path.push_back(next);
 }
 
@@ -71,9 +61,9 @@ std::vector<Position> make_line(const std::string& shape, uint32_t count,
     for (uint32_t i = 0; path.size() < count; ++i) {
       const auto noise = static_cast<int64_t>(next_random(state) % 31) - 15;
       const int64_t x = 60 * int64_t{i};
-      const int64_t y = static_cast<int64_t>(
-                            std::llround(2000 * std::sin(i / 700.0))) +
-                        noise;
+      const int64_t y =
+          static_cast<int64_t>(std::llround(2000 * std::sin(i / 700.0))) +
+          noise;
       add(path, x, y);
       if (i == road / 2) {
         for (uint32_t k = 1; k <= trip / 2; ++k) {
@@ -222,10 +212,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: simplify_quality [POSITIONS, >= 3000]\n");
     return 2;
   }
-  std::printf(
-      "%-7s %5s  %10s %10s %6s  %9s %9s %6s  %5s %s\n", "line", "kept",
-      "max DP", "max ours", "ratio", "mean DP", "mean ours", "ratio", "DP n",
-      "tip kept (DP/ours)");
+  std::printf("%-7s %5s  %10s %10s %6s  %9s %9s %6s  %5s %s\n", "line", "kept",
+              "max DP", "max ours", "ratio", "mean DP", "mean ours", "ratio",
+              "DP n", "tip kept (DP/ours)");
   for (const char* shape : {"spur", "zigzag", "spiral", "walk", "curve"}) {
     size_t tip;
     const std::vector<Position> path = make_line(shape, count, tip);
