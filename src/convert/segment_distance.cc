@@ -83,13 +83,6 @@ Wide square(const Wide& value) {
   return result;
 }
 
-int compare_wide(const Wide& a, const Wide& b) {
-  for (int i = 3; i >= 0; --i) {
-    if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
-  }
-  return 0;
-}
-
 // a * b, for a product below 2^256.
 Wide multiply(const Wide& a, const Wide& b) {
   Wide result;
@@ -125,51 +118,6 @@ int bit_length(const Wide& value) {
     if (value.limb[i] != 0) return 64 * i + bit_length_64(value.limb[i]);
   }
   return 0;
-}
-
-// value * 2^shift, for a result below 2^256.
-Wide shift_left(const Wide& value, int shift) {
-  Wide result;
-  const int limbs = shift / 64;
-  const int bits = shift % 64;
-  for (int i = 3; i >= limbs; --i) {
-    result.limb[i] = value.limb[i - limbs] << bits;
-    if (bits != 0 && i - limbs > 0) {
-      result.limb[i] |= value.limb[i - limbs - 1] >> (64 - bits);
-    }
-  }
-  return result;
-}
-
-// floor(value / 2^shift), for shift < 256; `lost` is set when a bit that is
-// not 0 was shifted out.
-Wide shift_right(const Wide& value, int shift, bool& lost) {
-  Wide result;
-  const int limbs = shift / 64;
-  const int bits = shift % 64;
-  lost = false;
-  for (int i = 0; i < limbs; ++i) lost = lost || value.limb[i] != 0;
-  if (bits != 0) lost = lost || (value.limb[limbs] << (64 - bits)) != 0;
-  for (int i = 0; i + limbs < 4; ++i) {
-    result.limb[i] = value.limb[i + limbs] >> bits;
-    if (bits != 0 && i + limbs + 1 < 4) {
-      result.limb[i] |= value.limb[i + limbs + 1] << (64 - bits);
-    }
-  }
-  return result;
-}
-
-// a - b, for b <= a.
-Wide subtract(const Wide& a, const Wide& b) {
-  Wide result;
-  uint64_t borrow = 0;
-  for (int i = 0; i < 4; ++i) {
-    const uint64_t minuend = a.limb[i];
-    const uint64_t subtrahend = b.limb[i] + borrow;
-    result.limb[i] = minuend - subtrahend;
-    borrow = (subtrahend < borrow || minuend < subtrahend) ? 1 : 0;
-  }
-  return result;
 }
 
 bool is_zero(const Wide& value) {
@@ -287,6 +235,65 @@ DistanceKey wide_key(const Position& p, const Position& a, const Position& b) {
 }
 
 }  // namespace
+
+int compare_wide(const Wide& a, const Wide& b) {
+  for (int i = 3; i >= 0; --i) {
+    if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+Wide add(const Wide& a, const Wide& b) {
+  Wide result;
+  uint64_t carry = 0;
+  for (int i = 0; i < 4; ++i) {
+    const uint64_t low = a.limb[i] + carry;
+    result.limb[i] = low + b.limb[i];
+    carry = (low < carry || result.limb[i] < low) ? 1 : 0;
+  }
+  return result;
+}
+
+Wide subtract(const Wide& a, const Wide& b) {
+  Wide result;
+  uint64_t borrow = 0;
+  for (int i = 0; i < 4; ++i) {
+    const uint64_t minuend = a.limb[i];
+    const uint64_t subtrahend = b.limb[i] + borrow;
+    result.limb[i] = minuend - subtrahend;
+    borrow = (subtrahend < borrow || minuend < subtrahend) ? 1 : 0;
+  }
+  return result;
+}
+
+Wide shift_left(const Wide& value, int shift) {
+  Wide result;
+  const int limbs = shift / 64;
+  const int bits = shift % 64;
+  for (int i = 3; i >= limbs; --i) {
+    result.limb[i] = value.limb[i - limbs] << bits;
+    if (bits != 0 && i - limbs > 0) {
+      result.limb[i] |= value.limb[i - limbs - 1] >> (64 - bits);
+    }
+  }
+  return result;
+}
+
+Wide shift_right(const Wide& value, int shift, bool& lost) {
+  Wide result;
+  const int limbs = shift / 64;
+  const int bits = shift % 64;
+  lost = false;
+  for (int i = 0; i < limbs; ++i) lost = lost || value.limb[i] != 0;
+  if (bits != 0) lost = lost || (value.limb[limbs] << (64 - bits)) != 0;
+  for (int i = 0; i + limbs < 4; ++i) {
+    result.limb[i] = value.limb[i + limbs] >> bits;
+    if (bits != 0 && i + limbs + 1 < 4) {
+      result.limb[i] |= value.limb[i + limbs + 1] << (64 - bits);
+    }
+  }
+  return result;
+}
 
 uint64_t multiply_64_portable(uint64_t a, uint64_t b, uint64_t& high) {
   const uint64_t a_low = a & 0xFFFFFFFFu, a_high = a >> 32;

@@ -32,6 +32,17 @@ struct Wide {
   uint64_t limb[4] = {0, 0, 0, 0};
 };
 
+// Arithmetic on them, for results below 2^256: compare_wide() is negative,
+// zero or positive as `a` is less than, equal to or greater than `b`;
+// subtract() takes b <= a; shift_left() gives value * 2^shift, and
+// shift_right() floor(value / 2^shift), for shift < 256, setting `lost`
+// when a bit that is not 0 was shifted out.
+int compare_wide(const Wide& a, const Wide& b);
+Wide add(const Wide& a, const Wide& b);
+Wide subtract(const Wide& a, const Wide& b);
+Wide shift_left(const Wide& value, int shift);
+Wide shift_right(const Wide& value, int shift, bool& lost);
+
 // A squared distance: numerator / denominator, the denominator at least 1.
 struct SquaredDistance {
   Wide numerator;    // below 2^130

@@ -223,35 +223,6 @@ bool thin_nearest(const Position* line, uint32_t size, uint32_t capacity,
 // ---------------------------------------------------------------------------
 // Tolerances.
 
-// A whole squared distance below 2^128: the tolerance that the search
-// tries, which may pass 2^64 (a squared distance is below 2^65).
-struct Whole {
-  uint64_t high = 0;
-  uint64_t low = 0;
-};
-
-bool operator<(const Whole& a, const Whole& b) {
-  return a.high != b.high ? a.high < b.high : a.low < b.low;
-}
-Whole operator+(const Whole& a, const Whole& b) {
-  Whole sum{a.high + b.high, a.low + b.low};
-  if (sum.low < a.low) ++sum.high;
-  return sum;
-}
-// For b <= a.
-Whole operator-(const Whole& a, const Whole& b) {
-  Whole difference{a.high - b.high, a.low - b.low};
-  if (a.low < b.low) --difference.high;
-  return difference;
-}
-// a / 2^shift, for shift from 1 to 63.
-Whole shifted_down(const Whole& a, int shift) {
-  return {a.high >> shift, a.low >> shift | a.high << (64 - shift)};
-}
-Whole times_four(const Whole& a) {
-  return {a.high << 2 | a.low >> 62, a.low << 2};
-}
-
 // A squared distance that positions are held to: exactly, as a double (a
 // few units in the last place off), and as a 64-bit integer when it is a
 // whole number of at most 2^62, which the arithmetic of a narrow path
@@ -279,10 +250,10 @@ Tolerance tolerance_of(const SquaredDistance& distance) {
   return tolerance;
 }
 
-Tolerance tolerance_of(const Whole& value) {
+// The whole squared distance `value` as a tolerance.
+Tolerance tolerance_of(const Wide& value) {
   SquaredDistance distance;
-  distance.numerator.limb[0] = value.low;
-  distance.numerator.limb[1] = value.high;
+  distance.numerator = value;
   distance.denominator.limb[0] = 1;
   return tolerance_of(distance);
 }
@@ -372,7 +343,7 @@ class Simplifier {
   bool valid(uint32_t a, uint32_t b, const Tolerance& tolerance);
   uint32_t furthest(uint32_t i, uint32_t limit, const Tolerance& tolerance,
                     double e);
-  uint32_t greedy(const Whole& e2, uint32_t* out);
+  uint32_t greedy(const Wide& e2, uint32_t* out);
   bool search(CheckedArray<uint32_t>& kept);
 
   Segment segment(uint32_t start, uint32_t end) const;
@@ -398,7 +369,7 @@ class Simplifier {
   // distances take 64-bit arithmetic.
   bool narrow_ = false;
   uint32_t lookahead_ = 0;
-  Whole tolerance_;  // E2, that the search found
+  Wide tolerance_;  // E2, that the search found
   CheckedArray<uint32_t> candidates_;
   uint32_t witness_ = 0;  // the position that failed the last valid()
 };
@@ -586,7 +557,7 @@ uint32_t Simplifier::furthest(uint32_t i, uint32_t limit,
 // and within the lookahead, to the last. Puts the indices kept in `out` and
 // returns their count, or NONE as soon as there would be more than the
 // capacity.
-uint32_t Simplifier::greedy(const Whole& e2, uint32_t* out) {
+uint32_t Simplifier::greedy(const Wide& e2, uint32_t* out) {
   const Tolerance tolerance = tolerance_of(e2);
   const double e = std::sqrt(tolerance.approximate);
   uint32_t count = 0;
@@ -610,23 +581,28 @@ uint32_t Simplifier::greedy(const Whole& e2, uint32_t* out) {
 bool Simplifier::search(CheckedArray<uint32_t>& kept) {
   CheckedArray<uint32_t> trial;
   if (!kept.resize(capacity_) || !trial.resize(capacity_)) return false;
-  Whole low, high{0, 1};
+  // The tolerances tried are whole squared distances, which may pass 2^64
+  // (a squared distance is below 2^65).
+  Wide one;
+  one.limb[0] = 1;
+  Wide low, high = one;
   uint32_t count = greedy(high, kept.data());
   bool any_too_many = false;
   while (count == NONE) {
     any_too_many = true;
     low = high;
-    high = times_four(high);
+    high = shift_left(high, 2);
     count = greedy(high, kept.data());
   }
   uint32_t best = count;
   if (any_too_many) {
+    bool lost;
     for (;;) {
-      const Whole gap = high - low;
-      Whole enough = shifted_down(high, 10);
-      if (enough < Whole{0, 1}) enough = Whole{0, 1};
-      if (!(enough < gap)) break;
-      const Whole middle = low + shifted_down(gap, 1);
+      const Wide gap = subtract(high, low);
+      Wide enough = shift_right(high, 10, lost);
+      if (compare_wide(enough, one) < 0) enough = one;
+      if (compare_wide(enough, gap) >= 0) break;
+      const Wide middle = add(low, shift_right(gap, 1, lost));
       const uint32_t fitted = greedy(middle, trial.data());
       if (fitted == NONE) {
         low = middle;

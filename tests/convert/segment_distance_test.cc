@@ -346,5 +346,42 @@ TEST(WideArithmetic, PortableAndNativeAgree) {
   }
 }
 
+// The whole numbers that the simplification's tolerances are held in: sums
+// and differences carry and borrow across limbs, and shifts move bits
+// between them.
+TEST(WideArithmetic, SumsDifferencesAndShiftsCrossLimbs) {
+  std::mt19937_64 random(7);
+  const Wide all_ones_low = wide(UINT64_MAX, UINT64_MAX);
+  std::vector<Wide> values = {wide(0),           wide(1),
+                              wide(UINT64_MAX),  all_ones_low,
+                              power_of_two(128), minus_one(power_of_two(192))};
+  for (int i = 0; i < 50; ++i) {
+    values.push_back(
+        wide(random(), random() >> (random() % 64), random() >> 1));
+  }
+  for (const Wide& a : values) {
+    for (const Wide& b : values) {
+      const Wide sum = add(a, b);
+      ASSERT_EQ(compare_wide(sum, multiply_add(a, 1, b)), 0);
+      ASSERT_EQ(compare_wide(subtract(sum, b), a), 0);
+      ASSERT_EQ(compare_wide(a, b), -compare_wide(b, a));
+      if (compare_wide(b, wide(0)) != 0) {
+        ASSERT_GT(compare_wide(sum, a), 0);
+      }
+    }
+    // Every value is below 2^192, so that each shift stays below 2^256.
+    for (int shift : {1, 2, 10, 63, 64}) {
+      const Wide left = shift_left(a, shift);
+      ASSERT_EQ(compare_wide(left, shifted_left(a, shift)), 0) << shift;
+      bool lost = true;
+      ASSERT_EQ(compare_wide(shift_right(left, shift, lost), a), 0) << shift;
+      EXPECT_FALSE(lost);
+      const Wide odd = add(left, wide(1));
+      shift_right(odd, shift, lost);
+      EXPECT_TRUE(lost) << shift;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace convert
