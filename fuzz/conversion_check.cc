@@ -511,7 +511,6 @@ class SimplifyModel {
     return positions;
   }
 
- private:
   // max(1024, 8 ceil((n - 1) / (N - 1))), or the least larger one that
   // joins the forced positions within the capacity.
   size_t lookahead() const {
@@ -527,6 +526,7 @@ class SimplifyModel {
     }
   }
 
+ private:
   Distance deviation_at(size_t k, size_t a, size_t b) const {
     return distance(all_[k], all_[a], all_[b]);
   }
@@ -686,6 +686,46 @@ class SimplifyModel {
 std::vector<uint64_t> simplified(const RouteModel& route, size_t capacity) {
   return SimplifyModel(route, capacity).kept();
 }
+
+// A path as the model holds it: each position's 8 bytes, as a file holds
+// them.
+RouteModel route_of(const std::vector<convert::Position>& path,
+                    const std::vector<uint32_t>& leg_starts) {
+  RouteModel route;
+  for (const convert::Position& p : path) {
+    uint8_t bytes[8];
+    gdb::encode_u32le(p.first, bytes);
+    gdb::encode_u32le(p.second, bytes + 4);
+    uint64_t position;
+    std::memcpy(&position, bytes, 8);
+    route.positions.push_back(position);
+  }
+  route.leg_starts.assign(leg_starts.begin(), leg_starts.end());
+  return route;
+}
+
+}  // namespace
+
+std::vector<convert::Position> simplified_by_model(
+    const std::vector<convert::Position>& path,
+    const std::vector<uint32_t>& leg_starts, uint32_t capacity) {
+  if (path.size() <= capacity) return path;
+  std::vector<convert::Position> kept;
+  for (uint64_t position : simplified(route_of(path, leg_starts), capacity)) {
+    uint8_t bytes[8];
+    std::memcpy(bytes, &position, 8);
+    kept.push_back({gdb::decode_u32le(bytes), gdb::decode_u32le(bytes + 4)});
+  }
+  return kept;
+}
+
+size_t lookahead_by_model(const std::vector<convert::Position>& path,
+                          const std::vector<uint32_t>& leg_starts,
+                          uint32_t capacity) {
+  return SimplifyModel(route_of(path, leg_starts), capacity).lookahead();
+}
+
+namespace {
 
 // A track that a route must become.
 struct ExpectedTrack {

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/position.h"
 #include "convert/track_options.h"
 #include "io/byte_reader.h"
 #include "io/byte_writer.h"
@@ -138,6 +139,18 @@ RunSettings settings_from_bytes(const uint8_t* bytes, size_t file_size);
 // description of the first check that failed.
 std::string check_conversion(const uint8_t* file, size_t size,
                              const RunSettings& settings);
+
+// What simplifying `path` to `capacity` keeps, with route points beginning
+// at `leg_starts`, by the model of the rule that the checks hold the
+// conversion to: each segment tested position by position, in integers of
+// any size. A path of at most `capacity` positions is kept whole.
+std::vector<convert::Position> simplified_by_model(
+    const std::vector<convert::Position>& path,
+    const std::vector<uint32_t>& leg_starts, uint32_t capacity);
+// The greedy walk's lookahead cap in that model.
+size_t lookahead_by_model(const std::vector<convert::Position>& path,
+                          const std::vector<uint32_t>& leg_starts,
+                          uint32_t capacity);
 
 // check_conversion() for a fuzz input: its settings bytes, then the file. An
 // input too short for the settings is not checked.

@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "convert/segment_distance.h"
+#include "fuzz/conversion_check.h"
 
 namespace convert {
 namespace {
-
-__extension__ using Int128 = __int128;
-__extension__ using Uint128 = unsigned __int128;
 
 // A position from two signed coordinates.
 Position at(int32_t first, int32_t second) {
@@ -24,241 +22,13 @@ Position at(int32_t first, int32_t second) {
 int64_t x_of(const Position& p) { return static_cast<int32_t>(p.first); }
 int64_t y_of(const Position& p) { return static_cast<int32_t>(p.second); }
 
-SquaredDistance whole(Uint128 value) {
-  SquaredDistance d;
-  d.numerator.limb[0] = static_cast<uint64_t>(value);
-  d.numerator.limb[1] = static_cast<uint64_t>(value >> 64);
-  d.denominator.limb[0] = 1;
-  return d;
-}
-
-// The rule of simplify.h taken literally, with nothing to make it fast:
-// every segment tested position by position, the largest deviation found
-// by scanning, the sums of distances computed from 128-bit integers.
-class Reference {
- public:
-  Reference(const std::vector<Position>& path,
-            const std::vector<uint32_t>& leg_starts, uint32_t capacity)
-      : p_(path), n_(static_cast<uint32_t>(path.size())), capacity_(capacity) {
-    forced_.push_back(0);
-    for (uint32_t i : leg_starts) {
-      if (i > forced_.back() && i + 1 < n_) forced_.push_back(i);
-    }
-    forced_.push_back(n_ - 1);
-  }
-
-  std::vector<Position> simplified() {
-    if (n_ <= capacity_) return p_;
-    std::vector<uint32_t> kept;
-    if (forced_.size() > capacity_) {
-      kept = thinned();
-    } else {
-      cap_ = lookahead();
-      kept = search();
-      top_up(kept);
-      move(kept);
-    }
-    std::vector<Position> result;
-    for (uint32_t i : kept) result.push_back(p_[i]);
-    return result;
-  }
-
-  // The greedy walk's lookahead cap, as simplify.cc states it.
-  uint32_t lookahead() const {
-    const uint64_t mean = (n_ - 1 + uint64_t{capacity_} - 2) / (capacity_ - 1);
-    uint64_t cap = std::max<uint64_t>(1024, 8 * mean);
-    for (;; ++cap) {
-      uint64_t count = 1;
-      for (size_t i = 1; i < forced_.size(); ++i) {
-        count += (forced_[i] - forced_[i - 1] + cap - 1) / cap;
-      }
-      if (count <= capacity_) break;
-    }
-    return static_cast<uint32_t>(std::min<uint64_t>(cap, n_ - 1));
-  }
-
- private:
-  SquaredDistance distance(uint32_t k, uint32_t a, uint32_t b) const {
-    return squared_distance(p_[k], p_[a], p_[b]);
-  }
-
-  bool valid(uint32_t a, uint32_t b, const SquaredDistance& tolerance) const {
-    for (uint32_t k = a + 1; k < b; ++k) {
-      if (compare(distance(k, a, b), tolerance) > 0) return false;
-    }
-    return true;
-  }
-
-  // The forced positions alone, the nearest to its neighbours' segment
-  // removed first, the earliest of equally near ones.
-  std::vector<uint32_t> thinned() const {
-    std::vector<uint32_t> left = forced_;
-    while (left.size() > capacity_) {
-      size_t best = 1;
-      for (size_t k = 2; k + 1 < left.size(); ++k) {
-        if (compare(distance(left[k], left[k - 1], left[k + 1]),
-                    distance(left[best], left[best - 1], left[best + 1])) < 0) {
-          best = k;
-        }
-      }
-      left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
-    }
-    return left;
-  }
-
-  std::vector<uint32_t> greedy(Uint128 e2) const {
-    std::vector<uint32_t> kept = {0};
-    size_t next = 1;
-    for (uint32_t i = 0; i != n_ - 1;) {
-      const uint32_t limit = std::min(forced_[next], i + cap_);
-      uint32_t j = limit;
-      while (!valid(i, j, whole(e2))) --j;
-      kept.push_back(i = j);
-      if (i == forced_[next]) ++next;
-    }
-    return kept;
-  }
-
-  std::vector<uint32_t> search() {
-    Uint128 low = 0, high = 1;
-    bool too_many = false;
-    while (greedy(high).size() > capacity_) {
-      too_many = true;
-      low = high;
-      high *= 4;
-    }
-    while (too_many && high - low > std::max<Uint128>(1, high >> 10)) {
-      const Uint128 middle = low + (high - low) / 2;
-      (greedy(middle).size() > capacity_ ? low : high) = middle;
-    }
-    e2_ = high;
-    return greedy(high);
-  }
-
-  // The farthest position between a and b (the first of equally far ones).
-  uint32_t farthest(uint32_t a, uint32_t b) const {
-    uint32_t best = a + 1;
-    for (uint32_t k = a + 2; k < b; ++k) {
-      if (compare(distance(k, a, b), distance(best, a, b)) > 0) best = k;
-    }
-    return best;
-  }
-
-  SquaredDistance deviation(uint32_t a, uint32_t b) const {
-    return distance(farthest(a, b), a, b);
-  }
-
-  void top_up(std::vector<uint32_t>& kept) const {
-    using Piece = std::pair<uint32_t, uint32_t>;
-    std::vector<Piece> open, aside;
-    for (size_t i = 1; i < kept.size(); ++i) {
-      if (kept[i] - kept[i - 1] > 1) open.push_back({kept[i - 1], kept[i]});
-    }
-    auto take_farthest = [this](std::vector<Piece>& pieces) {
-      size_t best = 0;
-      for (size_t i = 1; i < pieces.size(); ++i) {
-        const int order =
-            compare(deviation(pieces[i].first, pieces[i].second),
-                    deviation(pieces[best].first, pieces[best].second));
-        if (order > 0 || (order == 0 && pieces[i].first < pieces[best].first)) {
-          best = i;
-        }
-      }
-      const Piece piece = pieces[best];
-      pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(best));
-      return piece;
-    };
-    auto fits = [this](uint32_t a, uint32_t b) {
-      return b - a < 2 || compare(deviation(a, b), whole(e2_)) <= 0;
-    };
-    for (int phase = 0; phase < 2; ++phase) {
-      if (phase == 1) open = aside;
-      while (kept.size() < capacity_ && !open.empty()) {
-        const auto [a, b] = take_farthest(open);
-        const uint32_t m = farthest(a, b);
-        if (phase == 0 && !(fits(a, m) && fits(m, b))) {
-          aside.push_back({a, b});
-          continue;
-        }
-        kept.push_back(m);
-        if (m - a > 1) open.push_back({a, m});
-        if (b - m > 1) open.push_back({m, b});
-      }
-    }
-    std::sort(kept.begin(), kept.end());
-  }
-
-  // The distance of k from the segment a..b, as the rule sums it.
-  double rule_distance(uint32_t k, uint32_t a, uint32_t b) const {
-    const Int128 ux = x_of(p_[b]) - x_of(p_[a]), uy = y_of(p_[b]) - y_of(p_[a]);
-    const Int128 vx = x_of(p_[k]) - x_of(p_[a]), vy = y_of(p_[k]) - y_of(p_[a]);
-    const Int128 t = ux * vx + uy * vy, length = ux * ux + uy * uy;
-    if (length == 0 || t <= 0) {
-      return std::sqrt(static_cast<double>(vx * vx + vy * vy));
-    }
-    if (t >= length) {
-      const Int128 wx = vx - ux, wy = vy - uy;
-      return std::sqrt(static_cast<double>(wx * wx + wy * wy));
-    }
-    const Int128 cross = ux * vy - uy * vx;
-    return static_cast<double>(cross < 0 ? -cross : cross) /
-           std::sqrt(static_cast<double>(length));
-  }
-
-  void move(std::vector<uint32_t>& kept) const {
-    for (int round = 0; round < 3; ++round) {
-      SquaredDistance largest = whole(0);
-      for (size_t s = 1; s < kept.size(); ++s) {
-        if (kept[s] - kept[s - 1] < 2) continue;
-        const SquaredDistance d = deviation(kept[s - 1], kept[s]);
-        if (compare(d, largest) > 0) largest = d;
-      }
-      const SquaredDistance tolerance =
-          compare(largest, whole(e2_)) > 0 ? largest : whole(e2_);
-      bool moved = false;
-      for (size_t s = 1; s + 1 < kept.size(); ++s) {
-        const uint32_t a = kept[s - 1], c = kept[s], b = kept[s + 1];
-        if (std::binary_search(forced_.begin(), forced_.end(), c)) continue;
-        auto sum = [&](uint32_t j) {
-          double total = 0;
-          for (uint32_t k = a + 1; k < b; ++k) {
-            if (k != j)
-              total += k < j ? rule_distance(k, a, j) : rule_distance(k, j, b);
-          }
-          return total;
-        };
-        uint32_t best = c;
-        double best_sum = sum(c);
-        for (uint32_t j = std::max<uint32_t>(a + 1, c > 16 ? c - 16 : 0);
-             j <= std::min(b - 1, c + 16); ++j) {
-          if (!valid(a, j, tolerance) || !valid(j, b, tolerance)) continue;
-          const double total = sum(j);
-          if (total < best_sum || (total == best_sum && j < best)) {
-            best_sum = total;
-            best = j;
-          }
-        }
-        if (best != c && best_sum < sum(c)) {
-          kept[s] = best;
-          moved = true;
-        }
-      }
-      if (!moved) break;
-    }
-  }
-
-  const std::vector<Position>& p_;
-  const uint32_t n_;
-  const uint32_t capacity_;
-  std::vector<uint32_t> forced_;
-  uint32_t cap_ = 0;
-  Uint128 e2_ = 0;
-};
-
+// What the rule keeps, by the model that the conversion's checks hold it to
+// (fuzz/conversion_check.h): every segment tested position by position, in
+// integers of any size.
 std::vector<Position> by_reference(const std::vector<Position>& path,
                                    const std::vector<uint32_t>& leg_starts,
                                    uint32_t capacity) {
-  return Reference(path, leg_starts, capacity).simplified();
+  return fuzz::simplified_by_model(path, leg_starts, capacity);
 }
 
 // The largest squared distance of a position of the path from the segment
@@ -442,14 +212,14 @@ TEST(SimplifyPath, LooksNoFurtherAheadThanTheCapOnAStraightLine) {
   // steps as far as the cap lets it, max(1024, 8 ceil((n - 1) / (N - 1))).
   std::vector<Position> line;
   for (int32_t i = 0; i < 20000; ++i) line.push_back(at(i, 2 * i));
-  EXPECT_EQ(Reference(line, {}, 12).lookahead(), 8 * 1819u);
-  EXPECT_EQ(Reference(line, {}, 100).lookahead(), 8 * 203u);
-  EXPECT_EQ(Reference(line, {}, 1000).lookahead(), 1024u);
+  EXPECT_EQ(fuzz::lookahead_by_model(line, {}, 12), 8 * 1819u);
+  EXPECT_EQ(fuzz::lookahead_by_model(line, {}, 100), 8 * 203u);
+  EXPECT_EQ(fuzz::lookahead_by_model(line, {}, 1000), 1024u);
   // 97 leg starts at the beginning, then 19902 positions to the end, 3
   // steps across them: the cap that joins them within 100.
   std::vector<uint32_t> crowded;
   for (uint32_t i = 1; i <= 97; ++i) crowded.push_back(i);
-  EXPECT_EQ(Reference(line, crowded, 100).lookahead(), 9951u);
+  EXPECT_EQ(fuzz::lookahead_by_model(line, crowded, 100), 9951u);
   for (uint32_t capacity : {12u, 100u}) {
     std::vector<Position> path = line;
     ASSERT_TRUE(simplify_path(path, capacity));
