@@ -712,9 +712,8 @@ std::vector<convert::Position> simplified_by_model(
   if (path.size() <= capacity) return path;
   std::vector<convert::Position> kept;
   for (uint64_t position : simplified(route_of(path, leg_starts), capacity)) {
-    uint8_t bytes[8];
-    std::memcpy(bytes, &position, 8);
-    kept.push_back({gdb::decode_u32le(bytes), gdb::decode_u32le(bytes + 4)});
+    kept.push_back({static_cast<uint32_t>(coordinate(position, 0)),
+                    static_cast<uint32_t>(coordinate(position, 1))});
   }
   return kept;
 }
